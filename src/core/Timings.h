@@ -1,0 +1,40 @@
+#pragma once
+// Every interval and time-out of the protocols and screens, in milliseconds, in one table. The
+// defaults are the protocol's values; tests scale them down and the "Timings" settings group
+// overrides them. Set overrides before the timers start: the table is not locked.
+#include <cstdint>
+
+namespace kavora {
+
+class UserDefaults;
+
+// X(name, default in ms). Grouped by subsystem; add new entries to their group.
+#define KAVORA_TIMINGS(X)                                                          \
+    /* application core */                                                         \
+    X(portCheckDelay, 1000)      /* inbound server port check after start */       \
+    X(logRollInterval, 86400000) /* a new log file every day */                    \
+    X(quitFlushWait, 500)        /* pending stop commands may flush before exit */ \
+    /* discovery and connection */                                                 \
+    X(discoveryInterval, 4000) /* one discovery request every 4 s */               \
+    X(discoveredAgeing, 9000)  /* receivers silent this long leave the list */     \
+    X(connectNameTimer, 1200)  /* receiver name reply waits this long */           \
+    /* session */                                                                  \
+    X(sessionHeartbeat, 1000)                                                      \
+    X(directCastHeartbeat, 1000)                                                   \
+    /* mirroring */                                                                \
+    X(mirrorHeartbeat, 1000)                                                       \
+    X(mirrorConnectTimeout, 4000)                                                  \
+    X(keyboardViewerThrottle, 350)
+
+struct Timings {
+#define KAVORA_TIMING_FIELD(name, value) std::int64_t name = value;
+    KAVORA_TIMINGS(KAVORA_TIMING_FIELD)
+#undef KAVORA_TIMING_FIELD
+
+    static Timings& current();
+    static void reset();
+    // Applies the "Timings" group: keys are the field names, values in ms.
+    void loadOverrides(const UserDefaults& defaults);
+};
+
+}  // namespace kavora

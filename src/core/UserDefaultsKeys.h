@@ -1,0 +1,21 @@
+#pragma once
+// The preference keys of the application, with their stored types.
+
+namespace kavora {
+
+inline constexpr char kKavoraMacClientName[] = "KavoraMacClientName";              // string
+inline constexpr char kKavoraMacClientAutoAccept[] = "KavoraMacClientAutoAccept";  // "true"/"false"
+inline constexpr char kKavoraClientFirstTimeInstall[] = "KavoraClientFirstTimeInstall";
+inline constexpr char kKavoraFirstTimeInstallPkg[] = "KavoraFirstTimeInstallPkg";
+inline constexpr char kRsAskFirstTime[] = "rsAskFirstTime";            // integer, registered 1
+inline constexpr char kAxAskFirstTime[] = "axAskFirstTime";            // integer, registered 1
+inline constexpr char kKeepScreenRatioKey[] = "kKeepScreenRatioKey";   // integer 0 or 1
+inline constexpr char kReqUpdateTimeRemain[] = "ReqUpdateTimeRemain";  // double, seconds since 1970
+inline constexpr char kKvShowKbodTip[] = "kvShowKbodTip";              // integer
+
+// Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
+inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";
+inline constexpr char kNotFirstTimeInstall[] = "notFirstTimeInstall";
+inline constexpr char kNotFirstTimeInstallPkg[] = "NotFirstTimeInstallPkg";
+
+}  // namespace kavora

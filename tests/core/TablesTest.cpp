@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "core/LocalizedText.h"
+#include "core/NetworkPorts.h"
+#include "core/Timings.h"
+#include "platform/UserDefaults.h"
+#include "support/TestUtil.h"
+
+using namespace kavora;
+
+TEST(NetworkPorts, DefaultsAreTheProtocolValues) {
+    const NetworkPorts p;
+    struct Case {
+        const char* name;
+        int actual;
+        int expected;
+    };
+    const Case cases[] = {
+        {"discovery", p.discovery, 48689},
+        {"command", p.command, 8121},
+        {"sessionControl", p.sessionControl, 57395},
+        {"directCast", p.directCast, 51060},
+        {"authorization", p.authorization, 53000},
+        {"receiverLog", p.receiverLog, 8000},
+        {"fileServer", p.fileServer, 56000},
+        {"mirrorControl", p.mirrorControl, 51040},
+        {"mirrorStream", p.mirrorStream, 51030},
+        {"remoteControl", p.remoteControl, 52020},
+        {"localAudio", p.localAudio, 51064},
+        {"inboundRtsp", p.inboundRtsp, 51040},
+        {"inboundMirror", p.inboundMirror, 51030},
+        {"byomControlFirst", p.byomControlFirst, 8700},
+        {"byomControlSecond", p.byomControlSecond, 8600},
+        {"virtualMicrophone", p.virtualMicrophone, 51063},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
+    EXPECT_EQ(p.discoveryDestination, "255.255.255.255");
+}
+
+TEST(Timings, DefaultsAreTheProtocolValues) {
+    const Timings t;
+    struct Case {
+        const char* name;
+        std::int64_t actual;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"portCheckDelay", t.portCheckDelay, 1000},
+        {"logRollInterval", t.logRollInterval, 86400000},
+        {"discoveryInterval", t.discoveryInterval, 4000},
+        {"discoveredAgeing", t.discoveredAgeing, 9000},
+        {"connectNameTimer", t.connectNameTimer, 1200},
+        {"sessionHeartbeat", t.sessionHeartbeat, 1000},
+        {"directCastHeartbeat", t.directCastHeartbeat, 1000},
+        {"mirrorHeartbeat", t.mirrorHeartbeat, 1000},
+        {"mirrorConnectTimeout", t.mirrorConnectTimeout, 4000},
+        {"keyboardViewerThrottle", t.keyboardViewerThrottle, 350},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
+}
+
+TEST(Tables, SettingsGroupsOverrideByFieldNameAndRejectNonsense) {
+    test::TempDir dir;
+    UserDefaults defaults(dir.file("d.ini"));
+    defaults.setObject("NetworkPorts/command", 18121);
+    defaults.setObject("NetworkPorts/sessionControl", 70000);  // not a port: ignored
+    defaults.setObject("NetworkPorts/discoveryDestination", "127.0.0.2");
+    defaults.setObject("Timings/sessionHeartbeat", 20);
+    defaults.setObject("Timings/discoveryInterval", -5);  // ignored
+    NetworkPorts ports;
+    ports.loadOverrides(defaults);
+    Timings timings;
+    timings.loadOverrides(defaults);
+    EXPECT_EQ(ports.command, 18121);
+    EXPECT_EQ(ports.sessionControl, 57395);
+    EXPECT_EQ(ports.discoveryDestination, "127.0.0.2");
+    EXPECT_EQ(timings.sessionHeartbeat, 20);
+    EXPECT_EQ(timings.discoveryInterval, 4000);
+}
+
+TEST(LocalizedText, KnownKeysGiveTheirTextAndUnknownKeysThemselves) {
+    EXPECT_EQ(localizedString("App_Title"), "Kavora");
+    EXPECT_EQ(localizedString("No_Such_Key_Here"), "No_Such_Key_Here");
+    EXPECT_FALSE(hasLocalizedString("No_Such_Key_Here"));
+}

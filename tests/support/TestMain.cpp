@@ -1,0 +1,21 @@
+// gtest main for every test executable: a QApplication on the offscreen platform (unless the
+// environment chose one), and preferences and caches in a temporary home of this process, so
+// that tests never touch the user's files and never see each other's.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("KAVORA_KEEP_ENV")) {
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("KAVORA_DEFAULTS_FILE", (home.path() + "/defaults.ini").toUtf8());
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
