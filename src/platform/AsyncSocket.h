@@ -1,0 +1,90 @@
+#pragma once
+// An asynchronous TCP socket with queued, tagged reads and writes.
+//
+// - Reads complete in the order they were queued: at a terminator (readDataToData), at a length
+//   (readDataToLength), or with whatever is buffered (readData). Bytes that arrive while no read
+//   is pending are kept for the next read. A read's time-out starts when it becomes current.
+// - Writes go out in order and report their tag when the bytes have reached the system;
+//   queuedWriteCount() says how many writes have not yet completed.
+// - Every operation may be called from any thread; the socket does its work, and calls its
+//   delegate, on its delivery thread: the thread of the queue it was made with, or the main
+//   thread when it was made without one.
+// - After setDelegate(), the previous delegate hears nothing more (a callback that is running
+//   on the delivery thread is waited for). A delegate callback must not wait for the thread that
+//   changes the delegate.
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include "platform/SocketError.h"
+
+namespace kavora {
+
+class AsyncSocket;
+class SerialQueue;
+
+class AsyncSocketDelegate {
+public:
+    virtual ~AsyncSocketDelegate() = default;
+    virtual void socketDidConnectToHost(AsyncSocket* /*sock*/, const QString& /*host*/,
+                                        quint16 /*port*/) {}
+    virtual void socketDidReadData(AsyncSocket* /*sock*/, const QByteArray& /*data*/,
+                                   long /*tag*/) {}
+    virtual void socketDidWriteDataWithTag(AsyncSocket* /*sock*/, long /*tag*/) {}
+    // error is empty when this side disconnected on purpose.
+    virtual void socketDidDisconnect(AsyncSocket* /*sock*/,
+                                     const std::optional<SocketError>& /*error*/) {}
+};
+
+class AsyncSocket {
+public:
+    static constexpr int kNoTimeout = -1;
+
+    // queue: where the socket works and delivers; null means the main thread.
+    explicit AsyncSocket(AsyncSocketDelegate* delegate,
+                         std::shared_ptr<SerialQueue> queue = nullptr);
+    ~AsyncSocket();
+    AsyncSocket(const AsyncSocket&) = delete;
+    AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+    void setDelegate(AsyncSocketDelegate* delegate);
+    AsyncSocketDelegate* delegate() const;
+    void setUserData(const QVariant& data);
+    QVariant userData() const;
+    SerialQueue* delegateQueue() const { return queue_.get(); }
+
+    // False when the attempt cannot be started (empty host, already connected or connecting).
+    bool connectToHost(const QString& host, quint16 port, int timeoutMs = kNoTimeout);
+
+    void readDataToData(const QByteArray& terminator, int timeoutMs, long tag);
+    void readDataToLength(qsizetype length, int timeoutMs, long tag);
+    void readData(int timeoutMs, long tag);  // completes with whatever is buffered (> 0 bytes)
+    void writeData(const QByteArray& data, int timeoutMs, long tag);
+    int queuedWriteCount() const;
+
+    void disconnect();                        // now; pending reads and writes are dropped
+    void disconnectAfterWriting();            // once the queued writes have gone out
+    void disconnectAfterReadingAndWriting();  // once queued reads and writes are done
+
+    bool isConnected() const;
+    bool isDisconnected() const;
+    QString connectedHost() const;  // empty unless connected
+    quint16 connectedPort() const;
+    QString localHost() const;
+    quint16 localPort() const;
+
+    struct Shared;  // state read from any thread
+    class Core;     // the part that lives on the delivery thread
+
+private:
+    template <typename Fn>
+    void post(Fn&& fn);
+
+    std::shared_ptr<SerialQueue> queue_;
+    std::shared_ptr<Shared> shared_;
+    Core* core_;  // deleted on the delivery thread
+};
+
+}  // namespace kavora

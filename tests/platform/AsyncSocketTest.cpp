@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <mutex>
+
+#include "platform/AsyncSocket.h"
+#include "platform/SerialQueue.h"
+#include "support/TestUtil.h"
+
+using namespace kavora;
+
+namespace {
+
+// Records every callback, with the thread it arrived on.
+struct Recorder : AsyncSocketDelegate {
+    mutable std::mutex lock;
+    QStringList events;
+    QList<QByteArray> reads;
+    QList<long> readTags, writeTags;
+    std::optional<SocketError> error;
+    bool connected = false, disconnected = false;
+    QThread* thread = nullptr;
+
+    void socketDidConnectToHost(AsyncSocket*, const QString& host, quint16) override {
+        std::lock_guard g(lock);
+        connected = true;
+        thread = QThread::currentThread();
+        events << "connect " + host;
+    }
+    void socketDidReadData(AsyncSocket*, const QByteArray& data, long tag) override {
+        std::lock_guard g(lock);
+        reads << data;
+        readTags << tag;
+        events << QString("read %1 %2").arg(tag).arg(QString::fromUtf8(data));
+    }
+    void socketDidWriteDataWithTag(AsyncSocket*, long tag) override {
+        std::lock_guard g(lock);
+        writeTags << tag;
+        events << QString("write %1").arg(tag);
+    }
+    void socketDidDisconnect(AsyncSocket*, const std::optional<SocketError>& e) override {
+        std::lock_guard g(lock);
+        disconnected = true;
+        error = e;
+        events << QString("disconnect ") + (e ? socketErrorKindName(e->kind) : "none");
+    }
+    int readCount() const {
+        std::lock_guard g(lock);
+        return reads.size();
+    }
+    bool isDisconnected() const {
+        std::lock_guard g(lock);
+        return disconnected;
+    }
+    bool isConnected() const {
+        std::lock_guard g(lock);
+        return connected;
+    }
+};
+
+// A one-connection server on 127.0.0.1 that the test scripts.
+struct Server {
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+    QByteArray received;
+    Server() {
+        EXPECT_TRUE(server.listen(QHostAddress("127.0.0.1"), 0));
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [this] { received += peer->readAll(); });
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    bool waitPeer() {
+        return test::waitUntil([this] { return !peer.isNull(); });
+    }
+    void send(const QByteArray& bytes) {
+        peer->write(bytes);
+        peer->flush();
+    }
+};
+
+}  // namespace
+
+TEST(AsyncSocket, ReadsCompleteInOrderAcrossSplitAndMergedSegments) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port(), 2000));
+    sock.readDataToData("\r\n", -1, 1);
+    sock.readDataToData("\r\n", -1, 2);
+    sock.readDataToLength(3, -1, 3);
+    sock.readData(-1, 4);
+    ASSERT_TRUE(server.waitPeer());
+    server.send("ab\r");  // a terminator split across segments
+    test::spin(30);
+    server.send("\ncd\r\nxy");  // two reads' worth merged in one segment
+    test::spin(30);
+    server.send("zrest");
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 4; }));
+    EXPECT_EQ(rec.reads, (QList<QByteArray>{"ab\r\n", "cd\r\n", "xyz", "rest"}));
+    EXPECT_EQ(rec.readTags, (QList<long>{1, 2, 3, 4}));
+    EXPECT_TRUE(sock.isConnected());
+    EXPECT_EQ(sock.connectedHost(), "127.0.0.1");
+    EXPECT_EQ(sock.connectedPort(), server.port());
+}
+
+TEST(AsyncSocket, BytesThatArriveWithNoReadPendingAreKept) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    ASSERT_TRUE(server.waitPeer());
+    ASSERT_TRUE(test::waitUntil([&] { return rec.isConnected(); }));
+    server.send("early line\r\nand more");
+    test::spin(100);
+    EXPECT_EQ(rec.readCount(), 0);
+    sock.readDataToData("\r\n", -1, 7);
+    sock.readData(-1, 8);
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 2; }));
+    EXPECT_EQ(rec.reads, (QList<QByteArray>{"early line\r\n", "and more"}));
+}
+
+TEST(AsyncSocket, AReadTimeoutStartsWhenTheReadBecomesCurrent) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    sock.readDataToData("\n", -1, 1);   // waits as long as it takes
+    sock.readDataToData("\n", 300, 2);  // 300 ms once the first read is done
+    ASSERT_TRUE(server.waitPeer());
+    test::spin(500);  // longer than the second read's limit
+    server.send("one\n");
+    test::spin(150);  // within the limit counted from now
+    server.send("two\n");
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 2; }));
+    EXPECT_FALSE(rec.isDisconnected());
+
+    sock.readDataToData("\n", 100, 3);  // and a read that does time out
+    ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+    ASSERT_TRUE(rec.error.has_value());
+    EXPECT_EQ(rec.error->kind, SocketErrorKind::ReadTimedOut);
+}
+
+TEST(AsyncSocket, WritesGoOutInOrderAndReportTheirTags) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    sock.writeData("first,", -1, 10);  // queued before the connection exists
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    sock.writeData("second,", -1, 20);
+    sock.writeData("", -1, 30);
+    sock.writeData(QByteArray(1 << 20, 'x'), -1, 40);
+    EXPECT_EQ(sock.queuedWriteCount(), 4);
+    ASSERT_TRUE(test::waitUntil([&] { return sock.queuedWriteCount() == 0; }));
+    EXPECT_EQ(rec.writeTags, (QList<long>{10, 20, 30, 40}));
+    ASSERT_TRUE(test::waitUntil([&] { return server.received.size() == 13 + (1 << 20); }));
+    EXPECT_TRUE(server.received.startsWith("first,second,x"));
+}
+
+TEST(AsyncSocket, DisconnectAfterWritingDeliversEverythingThenCloses) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    ASSERT_TRUE(server.waitPeer());
+    server.send("unread bytes the client never reads");
+    test::spin(50);
+    sock.writeData(QByteArray(256 * 1024, 'd') + "{\"disconnect\":1}\n", -1, 0);
+    sock.disconnectAfterWriting();
+    ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+    EXPECT_FALSE(rec.error.has_value());  // our own close
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return server.peer && server.peer->state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(server.received.endsWith("{\"disconnect\":1}\n"));
+}
+
+TEST(AsyncSocket, ErrorKindsByMeaning) {
+    {  // refused: nothing listens there
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress("127.0.0.1"), 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        Recorder rec;
+        AsyncSocket sock(&rec);
+        ASSERT_TRUE(sock.connectToHost("127.0.0.1", port, 2000));
+        ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+        EXPECT_EQ(rec.error->kind, SocketErrorKind::Refused);
+    }
+    {  // closed by peer, after the bytes it sent have been read
+        Server server;
+        Recorder rec;
+        AsyncSocket sock(&rec);
+        ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+        sock.readDataToData("\n", -1, 5);
+        ASSERT_TRUE(server.waitPeer());
+        server.send("last words\n");
+        server.peer->disconnectFromHost();
+        ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+        EXPECT_EQ(rec.reads, QList<QByteArray>{"last words\n"});
+        EXPECT_EQ(rec.error->kind, SocketErrorKind::ClosedByPeer);
+        EXPECT_FALSE(sock.isConnected());
+        EXPECT_TRUE(sock.connectedHost().isEmpty());
+    }
+    {  // an attempt that cannot start
+        Recorder rec;
+        AsyncSocket sock(&rec);
+        EXPECT_FALSE(sock.connectToHost("", 8121));
+        Server server;
+        ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+        EXPECT_FALSE(sock.connectToHost("127.0.0.1", server.port()));  // already connecting
+    }
+}
+
+TEST(AsyncSocket, ConnectTimeoutWhenTheListenerDropsSyns) {
+    // A listener that never accepts, with its backlog filled: further SYNs are dropped.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const quint16 port = ntohs(addr.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost("127.0.0.1", port);
+    }
+    test::spin(200);
+
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", port, 300));
+    ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }, 5000));
+    EXPECT_EQ(rec.error->kind, SocketErrorKind::TimedOut);
+    EXPECT_GE(timer.elapsed(), 250);
+    ::close(fd);
+}
+
+TEST(AsyncSocketThreads, DeliversOnItsQueueAndAReplacedDelegateHearsNothing) {
+    Server server;
+    auto queue = std::make_shared<SerialQueue>("com.kavora.test.socket");
+    Recorder first, second;
+    AsyncSocket sock(&first, queue);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    sock.readDataToData("\n", -1, 110);
+    ASSERT_TRUE(server.waitPeer());
+    server.send("hello\n");
+    ASSERT_TRUE(test::waitUntil([&] { return first.readCount() == 1; }));
+    EXPECT_EQ(first.thread, queue->thread());
+
+    sock.setDelegate(&second);
+    sock.readDataToData("\n", -1, 0);
+    server.send("again\n");
+    ASSERT_TRUE(test::waitUntil([&] { return second.readCount() == 1; }));
+    EXPECT_EQ(first.readCount(), 1);
+
+    sock.setDelegate(nullptr);
+    sock.readDataToData("\n", -1, 0);
+    server.send("nobody\n");
+    server.peer->disconnectFromHost();
+    test::spin(200);
+    EXPECT_EQ(second.readCount(), 1);
+    EXPECT_FALSE(second.isDisconnected());
+}
+
+TEST(AsyncSocketThreads, SendsFromManyThreadsAllArrive) {
+    Server server;
+    auto queue = std::make_shared<SerialQueue>("q");
+    Recorder rec;
+    AsyncSocket sock(&rec, queue);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                sock.writeData("0123456789", -1, 0);
+        });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_TRUE(test::waitUntil([&] { return server.received.size() == 2000; }));
+    EXPECT_EQ(sock.queuedWriteCount(), 0);
+}
