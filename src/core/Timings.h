@@ -14,6 +14,8 @@ class UserDefaults;
     X(portCheckDelay, 1000)      /* inbound server port check after start */       \
     X(logRollInterval, 86400000) /* a new log file every day */                    \
     X(quitFlushWait, 500)        /* pending stop commands may flush before exit */ \
+    X(networkRecheck, 3000)      /* the network state is re-read this often */     \
+    X(networkManagerCall, 2000)  /* NetworkManager D-Bus call time-out */          \
     /* discovery and connection */                                                 \
     X(discoveryInterval, 4000) /* one discovery request every 4 s */               \
     X(discoveredAgeing, 9000)  /* receivers silent this long leave the list */     \

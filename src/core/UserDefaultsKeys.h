@@ -12,6 +12,8 @@ inline constexpr char kAxAskFirstTime[] = "axAskFirstTime";            // intege
 inline constexpr char kKeepScreenRatioKey[] = "kKeepScreenRatioKey";   // integer 0 or 1
 inline constexpr char kReqUpdateTimeRemain[] = "ReqUpdateTimeRemain";  // double, seconds since 1970
 inline constexpr char kKvShowKbodTip[] = "kvShowKbodTip";              // integer
+// string: the network interface whose address is this machine's own (absent: chosen by route)
+inline constexpr char kKavoraNetworkInterface[] = "KavoraNetworkInterface";
 
 // Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
 inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
         qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
         qputenv("KAVORA_DEFAULTS_FILE", (home.path() + "/defaults.ini").toUtf8());
+        // Nothing reaches the machine's system bus (its NetworkManager): tests bring their own.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+                ("unix:path=" + home.path() + "/no-system-bus").toUtf8());
     }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

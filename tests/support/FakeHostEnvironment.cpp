@@ -1,0 +1,33 @@
+#include "support/FakeHostEnvironment.h"
+
+namespace kavora::test {
+
+std::optional<QByteArray> FakeHostEnvironment::readFile(const QString& path) const {
+    const auto it = files.constFind(path);
+    if (it == files.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void FakeHostEnvironment::addInterface(const QString& name, QStringList ipv4, bool up,
+                                       bool loopback) {
+    interfaces.append(NetworkInterfaceEntry{name, up, loopback, std::move(ipv4)});
+}
+
+void FakeHostEnvironment::addDefaultRoute(const QString& interfaceName, int metric) {
+    QByteArray& table = files[QStringLiteral("/proc/net/route")];
+    if (table.isEmpty())
+        table =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    table += interfaceName.toUtf8() + "\t00000000\t0101A8C0\t0003\t0\t0\t" +
+             QByteArray::number(metric) + "\t00000000\t0\t0\t0\n";
+}
+
+void FakeHostEnvironment::install() const {
+    setHostEnvironment(std::make_shared<FakeHostEnvironment>(*this));
+}
+
+void restoreHostEnvironment() {
+    setHostEnvironment(nullptr);
+}
+
+}  // namespace kavora::test
