@@ -12,7 +12,8 @@ NetworkState evaluateNetwork(const WifiStatus& wifi, const std::optional<OwnInte
     NetworkState state;
     state.onNetwork = wifi.wifiActive || own.has_value();
     if (!state.onNetwork) return state;
-    state.interfaceName = wifi.wifiActive ? wifi.interfaceName : own->name;
+    if (wifi.wifiActive) state.interfaceName = wifi.interfaceName;
+    if (state.interfaceName.isEmpty() && own) state.interfaceName = own->name;
     if (wifi.wifiActive && !wifi.ssid.isEmpty())
         state.name = wifi.ssid;
     else if (!wifi.connectionName.isEmpty())
