@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <limits>
 #include <optional>
 #include <random>
 
+#include "PythonOracle.h"
 #include "core/PinCode.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHostEnvironment.h"
-#include "support/TestUtil.h"
 
 using namespace kavora;
 
@@ -148,20 +147,10 @@ TEST_F(PinCodeTest, RandomPinsAgreeWithTheFormula) {
     for (int i = 0; i < 100; ++i)
         pins << pick(mixed, std::uniform_int_distribution<int>(5, 9)(random));
 
-    test::TempDir dir;
-    QFile input(dir.file("pins"));
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-    for (const QString& pin : pins)
-        input.write(pin.toUtf8().toHex() + "\n");
-    input.close();
-    QString output;
-    ASSERT_EQ(test::runProgram(
-                  "python3",
-                  {test::testsSourceDir() + "/core/pin_oracle.py", input.fileName(), "10.20.3.4"},
-                  &output),
-              0)
-        << output.toStdString();
-    const QStringList expected = output.split('\n', Qt::SkipEmptyParts);
+    QString failure;
+    const auto answers = test::runPythonOracle("pin_oracle.py", pins, {"10.20.3.4"}, &failure);
+    ASSERT_TRUE(answers) << failure.toStdString();
+    const QStringList& expected = *answers;
     ASSERT_EQ(expected.size(), pins.size());
 
     int converted = 0;

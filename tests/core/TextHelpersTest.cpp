@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-
+#include "PythonOracle.h"
 #include "core/TextHelpers.h"
-#include "support/TestUtil.h"
 
 using namespace kavora;
 using namespace kavora::KavoraGlobal;
@@ -101,20 +99,13 @@ TEST(TextHelpers, Md5StringMatchesHashlib) {
         QStringLiteral("before") + QChar(0) + QStringLiteral("after"),  // up to the zero byte
         QString(1000, QChar('x')),
     };
-    test::TempDir dir;
-    QFile input(dir.file("texts"));
-    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    QStringList inputs;
     for (const QString& text : texts)
-        input.write(text.toUtf8().toHex() + "\n");
-    input.close();
-
-    QString output;
-    ASSERT_EQ(
-        test::runProgram(
-            "python3", {test::testsSourceDir() + "/core/md5_oracle.py", input.fileName()}, &output),
-        0)
-        << output.toStdString();
-    const QStringList expected = output.split('\n', Qt::SkipEmptyParts);
+        inputs << text;
+    QString failure;
+    const auto answers = test::runPythonOracle("md5_oracle.py", inputs, {}, &failure);
+    ASSERT_TRUE(answers) << failure.toStdString();
+    const QStringList& expected = *answers;
     ASSERT_EQ(expected.size(), static_cast<qsizetype>(std::size(texts)));
     for (size_t i = 0; i < std::size(texts); ++i) {
         SCOPED_TRACE(i);
