@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
@@ -9,10 +10,12 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include <sys/socket.h>
 
+#include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
 namespace kavora {
@@ -64,10 +67,14 @@ class AsyncSocket::Core : public QObject {
 public:
     enum class ReadKind { ToData, ToLength, Available };
 
-    explicit Core(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    // lingerParent: what keeps a closing connection alive after the socket itself is gone.
+    Core(std::shared_ptr<Shared> shared, QObject* lingerParent)
+        : shared_(std::move(shared)), lingerParent_(lingerParent) {}
 
     void connectTo(const QString& host, quint16 port, int timeoutMs) {
         socket_ = new QTcpSocket(this);
+        socket_->setProxy(
+            QNetworkProxy::NoProxy);  // receivers are reached directly, never via a proxy
         QObject::connect(socket_, &QTcpSocket::connected, this, [this] { onConnected(); });
         QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         QObject::connect(socket_, &QTcpSocket::bytesWritten, this,
@@ -114,6 +121,24 @@ public:
             return;
         }
         finish(std::nullopt);
+    }
+
+    // The owner lets go of the socket: a connection finishes its queued writes (within limitMs
+    // when that is positive) and then closes; anything else ends now. self keeps the socket alive
+    // until then.
+    void retire(std::shared_ptr<AsyncSocket> self, int limitMs) {
+        if (shared_->state != State::Connected) {
+            disconnectNow();
+            return;  // self goes here; the socket's destructor copes with this thread
+        }
+        retained_ = std::move(self);
+        disconnectAfter(false);
+        if (retained_ && limitMs > 0) {
+            retireTimer_.setSingleShot(true);
+            QObject::connect(&retireTimer_, &QTimer::timeout, this,
+                             [this] { finish(std::nullopt); });
+            retireTimer_.start(limitMs);
+        }
     }
 
     void disconnectAfter(bool reading) {
@@ -310,6 +335,7 @@ private:
         if (QTcpSocket* socket = std::exchange(socket_, nullptr)) {
             socket->disconnect(this);
             if (!error && before == State::Connected) {
+                socket->setParent(lingerParent_);  // outlives this core if need be
                 closeGracefully(socket);
             } else {
                 socket->abort();
@@ -317,6 +343,8 @@ private:
             }
         }
         deliver([&](AsyncSocketDelegate* d, AsyncSocket* s) { d->socketDidDisconnect(s, error); });
+        retireTimer_.stop();
+        retained_.reset();  // may end the socket; its core goes later, from the event loop
     }
 
     // Our own close: send FIN after what was written and keep reading until the peer closes too,
@@ -338,8 +366,10 @@ private:
     }
 
     std::shared_ptr<Shared> shared_;
+    QObject* lingerParent_;
     QTcpSocket* socket_ = nullptr;
-    QTimer connectTimer_{this}, readTimer_{this}, writeTimer_{this};
+    QTimer connectTimer_{this}, readTimer_{this}, writeTimer_{this}, retireTimer_{this};
+    std::shared_ptr<AsyncSocket> retained_;  // while retiring
     std::deque<Read> reads_;
     std::deque<Write> writes_;
     QByteArray buffer_;
@@ -352,7 +382,8 @@ AsyncSocket::AsyncSocket(AsyncSocketDelegate* delegate, std::shared_ptr<SerialQu
     : queue_(std::move(queue)), shared_(std::make_shared<Shared>()) {
     shared_->delegate = delegate;
     shared_->owner = this;
-    core_ = new Core(shared_);
+    QObject* lingerParent = queue_ ? queue_->context() : QCoreApplication::instance();
+    core_ = new Core(shared_, lingerParent);
     QThread* thread = queue_ ? queue_->thread() : QCoreApplication::instance()->thread();
     core_->moveToThread(thread);
 }
@@ -370,6 +401,26 @@ AsyncSocket::~AsyncSocket() {
     }
     QMetaObject::invokeMethod(
         core, [core] { delete core; }, Qt::QueuedConnection);
+    // A queue cannot end its own thread: when the last reference goes on the queue itself (a
+    // delegate dropping its socket in a callback, a retired socket ending), another thread lets
+    // go of the queue: the main thread, or one of its own once the application is gone.
+    if (queue_ && queue_->isCurrent() && queue_.use_count() == 1) {
+        if (QCoreApplication::instance()) {
+            MainQueue::async([queue = std::move(queue_)]() mutable { queue.reset(); });
+        } else {
+            std::thread([queue = std::move(queue_)]() mutable { queue.reset(); }).detach();
+        }
+    }
+}
+
+void AsyncSocket::retire(std::shared_ptr<AsyncSocket> socket, int limitMs) {
+    if (!socket) return;
+    socket->setDelegate(nullptr);
+    Core* core = socket->core_;
+    AsyncSocket* raw = socket.get();
+    raw->post([core, socket = std::move(socket), limitMs]() mutable {
+        core->retire(std::move(socket), limitMs);
+    });
 }
 
 template <typename Fn>

@@ -64,6 +64,12 @@ public:
     void writeData(const QByteArray& data, int timeoutMs, long tag);
     int queuedWriteCount() const;
 
+    // Lets go of a socket without losing what was written: its delegate hears nothing more at
+    // once, its queued writes go out (for at most limitMs when that is positive), then it closes;
+    // the socket stays alive until then, whoever else still holds it. A socket that is not
+    // connected closes at once.
+    static void retire(std::shared_ptr<AsyncSocket> socket, int limitMs);
+
     void disconnect();                        // now; pending reads and writes are dropped
     void disconnectAfterWriting();            // once the queued writes have gone out
     void disconnectAfterReadingAndWriting();  // once queued reads and writes are done

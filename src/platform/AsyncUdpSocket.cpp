@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QThread>
 #include <QUdpSocket>
 #include <atomic>
@@ -100,6 +101,8 @@ private:
     void ensureSocket() {
         if (socket_) return;
         socket_ = new QUdpSocket(this);
+        socket_->setProxy(
+            QNetworkProxy::NoProxy);  // receivers are reached directly, never via a proxy
         QObject::connect(socket_, &QUdpSocket::readyRead, this, [this] { readPending(); });
     }
 

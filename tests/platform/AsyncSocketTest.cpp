@@ -13,58 +13,14 @@
 
 #include "platform/AsyncSocket.h"
 #include "platform/SerialQueue.h"
+#include "support/SocketRecorder.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
 
 namespace {
 
-// Records every callback, with the thread it arrived on.
-struct Recorder : AsyncSocketDelegate {
-    mutable std::mutex lock;
-    QStringList events;
-    QList<QByteArray> reads;
-    QList<long> readTags, writeTags;
-    std::optional<SocketError> error;
-    bool connected = false, disconnected = false;
-    QThread* thread = nullptr;
-
-    void socketDidConnectToHost(AsyncSocket*, const QString& host, quint16) override {
-        std::lock_guard g(lock);
-        connected = true;
-        thread = QThread::currentThread();
-        events << "connect " + host;
-    }
-    void socketDidReadData(AsyncSocket*, const QByteArray& data, long tag) override {
-        std::lock_guard g(lock);
-        reads << data;
-        readTags << tag;
-        events << QString("read %1 %2").arg(tag).arg(QString::fromUtf8(data));
-    }
-    void socketDidWriteDataWithTag(AsyncSocket*, long tag) override {
-        std::lock_guard g(lock);
-        writeTags << tag;
-        events << QString("write %1").arg(tag);
-    }
-    void socketDidDisconnect(AsyncSocket*, const std::optional<SocketError>& e) override {
-        std::lock_guard g(lock);
-        disconnected = true;
-        error = e;
-        events << QString("disconnect ") + (e ? socketErrorKindName(e->kind) : "none");
-    }
-    int readCount() const {
-        std::lock_guard g(lock);
-        return reads.size();
-    }
-    bool isDisconnected() const {
-        std::lock_guard g(lock);
-        return disconnected;
-    }
-    bool isConnected() const {
-        std::lock_guard g(lock);
-        return connected;
-    }
-};
+using Recorder = test::SocketRecorder;
 
 // A one-connection server on 127.0.0.1 that the test scripts.
 struct Server {
@@ -106,8 +62,8 @@ TEST(AsyncSocket, ReadsCompleteInOrderAcrossSplitAndMergedSegments) {
     test::spin(30);
     server.send("zrest");
     ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 4; }));
-    EXPECT_EQ(rec.reads, (QList<QByteArray>{"ab\r\n", "cd\r\n", "xyz", "rest"}));
-    EXPECT_EQ(rec.readTags, (QList<long>{1, 2, 3, 4}));
+    EXPECT_EQ(rec.reads(), (QList<QByteArray>{"ab\r\n", "cd\r\n", "xyz", "rest"}));
+    EXPECT_EQ(rec.readTags(), (QList<long>{1, 2, 3, 4}));
     EXPECT_TRUE(sock.isConnected());
     EXPECT_EQ(sock.connectedHost(), "127.0.0.1");
     EXPECT_EQ(sock.connectedPort(), server.port());
@@ -126,7 +82,7 @@ TEST(AsyncSocket, BytesThatArriveWithNoReadPendingAreKept) {
     sock.readDataToData("\r\n", -1, 7);
     sock.readData(-1, 8);
     ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 2; }));
-    EXPECT_EQ(rec.reads, (QList<QByteArray>{"early line\r\n", "and more"}));
+    EXPECT_EQ(rec.reads(), (QList<QByteArray>{"early line\r\n", "and more"}));
 }
 
 TEST(AsyncSocket, AReadTimeoutStartsWhenTheReadBecomesCurrent) {
@@ -146,8 +102,8 @@ TEST(AsyncSocket, AReadTimeoutStartsWhenTheReadBecomesCurrent) {
 
     sock.readDataToData("\n", 100, 3);  // and a read that does time out
     ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
-    ASSERT_TRUE(rec.error.has_value());
-    EXPECT_EQ(rec.error->kind, SocketErrorKind::ReadTimedOut);
+    ASSERT_TRUE(rec.error().has_value());
+    EXPECT_EQ(rec.error()->kind, SocketErrorKind::ReadTimedOut);
 }
 
 TEST(AsyncSocket, WritesGoOutInOrderAndReportTheirTags) {
@@ -161,7 +117,7 @@ TEST(AsyncSocket, WritesGoOutInOrderAndReportTheirTags) {
     sock.writeData(QByteArray(1 << 20, 'x'), -1, 40);
     EXPECT_EQ(sock.queuedWriteCount(), 4);
     ASSERT_TRUE(test::waitUntil([&] { return sock.queuedWriteCount() == 0; }));
-    EXPECT_EQ(rec.writeTags, (QList<long>{10, 20, 30, 40}));
+    EXPECT_EQ(rec.writeTags(), (QList<long>{10, 20, 30, 40}));
     ASSERT_TRUE(test::waitUntil([&] { return server.received.size() == 13 + (1 << 20); }));
     EXPECT_TRUE(server.received.startsWith("first,second,x"));
 }
@@ -177,7 +133,7 @@ TEST(AsyncSocket, DisconnectAfterWritingDeliversEverythingThenCloses) {
     sock.writeData(QByteArray(256 * 1024, 'd') + "{\"disconnect\":1}\n", -1, 0);
     sock.disconnectAfterWriting();
     ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
-    EXPECT_FALSE(rec.error.has_value());  // our own close
+    EXPECT_FALSE(rec.error().has_value());  // our own close
     ASSERT_TRUE(test::waitUntil(
         [&] { return server.peer && server.peer->state() != QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(server.received.endsWith("{\"disconnect\":1}\n"));
@@ -193,7 +149,7 @@ TEST(AsyncSocket, ErrorKindsByMeaning) {
         AsyncSocket sock(&rec);
         ASSERT_TRUE(sock.connectToHost("127.0.0.1", port, 2000));
         ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
-        EXPECT_EQ(rec.error->kind, SocketErrorKind::Refused);
+        EXPECT_EQ(rec.error()->kind, SocketErrorKind::Refused);
     }
     {  // closed by peer, after the bytes it sent have been read
         Server server;
@@ -205,8 +161,8 @@ TEST(AsyncSocket, ErrorKindsByMeaning) {
         server.send("last words\n");
         server.peer->disconnectFromHost();
         ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
-        EXPECT_EQ(rec.reads, QList<QByteArray>{"last words\n"});
-        EXPECT_EQ(rec.error->kind, SocketErrorKind::ClosedByPeer);
+        EXPECT_EQ(rec.reads(), QList<QByteArray>{"last words\n"});
+        EXPECT_EQ(rec.error()->kind, SocketErrorKind::ClosedByPeer);
         EXPECT_FALSE(sock.isConnected());
         EXPECT_TRUE(sock.connectedHost().isEmpty());
     }
@@ -245,7 +201,7 @@ TEST(AsyncSocket, ConnectTimeoutWhenTheListenerDropsSyns) {
     timer.start();
     ASSERT_TRUE(sock.connectToHost("127.0.0.1", port, 300));
     ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }, 5000));
-    EXPECT_EQ(rec.error->kind, SocketErrorKind::TimedOut);
+    EXPECT_EQ(rec.error()->kind, SocketErrorKind::TimedOut);
     EXPECT_GE(timer.elapsed(), 250);
     ::close(fd);
 }
@@ -260,7 +216,7 @@ TEST(AsyncSocketThreads, DeliversOnItsQueueAndAReplacedDelegateHearsNothing) {
     ASSERT_TRUE(server.waitPeer());
     server.send("hello\n");
     ASSERT_TRUE(test::waitUntil([&] { return first.readCount() == 1; }));
-    EXPECT_EQ(first.thread, queue->thread());
+    EXPECT_EQ(first.connectThread(), queue->thread());
 
     sock.setDelegate(&second);
     sock.readDataToData("\n", -1, 0);
@@ -293,4 +249,104 @@ TEST(AsyncSocketThreads, SendsFromManyThreadsAllArrive) {
         t.join();
     ASSERT_TRUE(test::waitUntil([&] { return server.received.size() == 2000; }));
     EXPECT_EQ(sock.queuedWriteCount(), 0);
+}
+
+TEST(AsyncSocket, APeerThatClosesIsToldApartFromAConnectTimeout) {
+    // The receiver closing (gracefully or with a reset) is not a time-out: the callers stop a
+    // cast on one and retry on the other.
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        Server server;
+        Recorder rec;
+        AsyncSocket sock(&rec);
+        ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port(), 2000));
+        ASSERT_TRUE(server.waitPeer());
+        ASSERT_TRUE(test::waitUntil([&] { return rec.isConnected(); }));
+        if (reset) {
+            const linger abortive{1, 0};
+            ::setsockopt(static_cast<int>(server.peer->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         &abortive, sizeof abortive);
+        }
+        server.peer->close();
+        ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+        ASSERT_TRUE(rec.error().has_value());
+        EXPECT_EQ(rec.error()->kind, SocketErrorKind::ClosedByPeer)
+            << rec.error()->message.toStdString();
+    }
+}
+
+TEST(AsyncSocket, ARetiredSocketSendsWhatWasQueuedThenClosesAndIsSilent) {
+    Server server;
+    Recorder rec;
+    auto sock = std::make_shared<AsyncSocket>(&rec);
+    ASSERT_TRUE(sock->connectToHost("127.0.0.1", server.port()));
+    ASSERT_TRUE(test::waitUntil([&] { return rec.isConnected(); }));
+    ASSERT_TRUE(server.waitPeer());
+    const QStringList before = rec.events();
+    sock->writeData(QByteArray(512 * 1024, 'r') + "last\n", -1, 5);
+    sock->readData(-1, 6);
+    std::weak_ptr<AsyncSocket> watch = sock;
+    AsyncSocket::retire(std::move(sock), 10000);
+    server.send("an answer nobody hears\n");
+    ASSERT_TRUE(test::waitUntil([&] { return server.received.endsWith("last\n"); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return server.peer && server.peer->state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_EQ(server.received.size(), 512 * 1024 + 5);
+    ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
+    EXPECT_EQ(rec.events(), before);
+
+    // One that never connected just ends.
+    auto idle = std::make_shared<AsyncSocket>(&rec);
+    watch = idle;
+    AsyncSocket::retire(std::move(idle), 10000);
+    ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
+}
+
+namespace {
+// Holds its socket and lets go of it when the socket ends, on the socket's own queue.
+struct DroppingDelegate : AsyncSocketDelegate {
+    std::mutex lock;
+    std::shared_ptr<AsyncSocket> socket;
+    void socketDidDisconnect(AsyncSocket*, const std::optional<SocketError>&) override {
+        std::lock_guard g(lock);
+        socket.reset();
+    }
+};
+}  // namespace
+
+TEST(AsyncSocketThreads, ADelegateMayDropTheLastReferenceOnTheSocketsQueue) {
+    Server server;
+    DroppingDelegate delegate;
+    auto queue = std::make_shared<SerialQueue>("com.kavora.test.drop");
+    std::weak_ptr<SerialQueue> queueWatch = queue;
+    std::weak_ptr<AsyncSocket> socketWatch;
+    {
+        std::lock_guard g(delegate.lock);
+        delegate.socket = std::make_shared<AsyncSocket>(&delegate, std::move(queue));
+        socketWatch = delegate.socket;
+        ASSERT_TRUE(delegate.socket->connectToHost("127.0.0.1", server.port()));
+    }
+    ASSERT_TRUE(server.waitPeer());
+    server.peer->disconnectFromHost();
+    ASSERT_TRUE(test::waitUntil([&] { return socketWatch.expired(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return queueWatch.expired(); }));  // ended from the main thread
+}
+
+TEST(AsyncSocket, DisconnectAfterReadingAndWritingWaitsForThePendingRead) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    sock.writeData("bye\n", -1, 1);
+    sock.readDataToData("\n", -1, 2);
+    sock.disconnectAfterReadingAndWriting();
+    ASSERT_TRUE(server.waitPeer());
+    ASSERT_TRUE(test::waitUntil([&] { return server.received == "bye\n"; }));
+    test::spin(100);
+    EXPECT_FALSE(rec.isDisconnected());  // the read is still waiting
+    server.send("answer\n");
+    ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+    EXPECT_EQ(rec.reads(), QList<QByteArray>{"answer\n"});
+    EXPECT_FALSE(rec.error().has_value());
 }
