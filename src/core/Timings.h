@@ -16,6 +16,11 @@ class UserDefaults;
     X(quitFlushWait, 500)        /* pending stop commands may flush before exit */ \
     X(networkRecheck, 3000)      /* the network state is re-read this often */     \
     X(networkManagerCall, 2000)  /* NetworkManager D-Bus call time-out */          \
+    /* receiver sockets: command connect, password check, a replaced socket's */   \
+    /* last writes */                                                              \
+    X(commandConnectTimeout, 3000)                                                 \
+    X(checkPasswordTimeout, 6000)                                                  \
+    X(retiredSocketLinger, 10000)                                                  \
     /* discovery and connection */                                                 \
     X(discoveryInterval, 4000) /* one discovery request every 4 s */               \
     X(discoveredAgeing, 9000)  /* receivers silent this long leave the list */     \

@@ -14,6 +14,8 @@ inline constexpr char kReqUpdateTimeRemain[] = "ReqUpdateTimeRemain";  // double
 inline constexpr char kKvShowKbodTip[] = "kvShowKbodTip";              // integer
 // string: the network interface whose address is this machine's own (absent: chosen by route)
 inline constexpr char kKavoraNetworkInterface[] = "KavoraNetworkInterface";
+// string: the word that closes the file-share authorization ("tapirus" when none is stored)
+inline constexpr char kKavoraAuthorizationWord[] = "KavoraAuthorizationWord";
 
 // Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
 inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";
