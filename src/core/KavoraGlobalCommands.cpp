@@ -1,6 +1,7 @@
 #include "core/KavoraGlobalCommands.h"
 
 #include <QByteArray>
+#include <initializer_list>
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"

@@ -2,6 +2,8 @@
 
 #include <QVariant>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "core/Logger.h"
 #include "core/Timings.h"

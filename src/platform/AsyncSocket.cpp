@@ -73,8 +73,8 @@ public:
 
     void connectTo(const QString& host, quint16 port, int timeoutMs) {
         socket_ = new QTcpSocket(this);
-        socket_->setProxy(
-            QNetworkProxy::NoProxy);  // receivers are reached directly, never via a proxy
+        // Receivers are reached directly, never through a proxy the desktop may name.
+        socket_->setProxy(QNetworkProxy::NoProxy);
         QObject::connect(socket_, &QTcpSocket::connected, this, [this] { onConnected(); });
         QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         QObject::connect(socket_, &QTcpSocket::bytesWritten, this,

@@ -101,8 +101,8 @@ private:
     void ensureSocket() {
         if (socket_) return;
         socket_ = new QUdpSocket(this);
-        socket_->setProxy(
-            QNetworkProxy::NoProxy);  // receivers are reached directly, never via a proxy
+        // Receivers are reached directly, never through a proxy the desktop may name.
+        socket_->setProxy(QNetworkProxy::NoProxy);
         QObject::connect(socket_, &QUdpSocket::readyRead, this, [this] { readPending(); });
     }
 

@@ -9,13 +9,13 @@
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
-#include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeDirectCastPort.h"
 #include "fakereceiver/FakeSessionControlPort.h"
 #include "platform/AsyncSocket.h"
 #include "platform/SerialQueue.h"
+#include "support/LogCapture.h"
 #include "support/SocketRecorder.h"
 #include "support/TestUtil.h"
 
@@ -50,6 +50,12 @@ const Channel kChannels[] = {
      "Content-Length: 0\r\n\r\n"},
 };
 
+// A receiver for the channel on an ephemeral port of 127.0.0.1; none when it cannot listen.
+std::unique_ptr<fake::FakeTcpPort> listeningReceiver(const Channel& c) {
+    auto receiver = c.makeReceiver();
+    return receiver->listen("127.0.0.1", 0) ? std::move(receiver) : nullptr;
+}
+
 struct ChannelFixture : ::testing::Test {
     void SetUp() override {
         KavoraGlobal::resetForTesting();
@@ -74,8 +80,8 @@ using ChannelSocketsThreads = ChannelFixture;
 TEST_F(ChannelSockets, FirstReadTagsAndSendTags) {
     for (const Channel& c : kChannels) {
         SCOPED_TRACE(c.name);
-        auto receiver = c.makeReceiver();
-        ASSERT_TRUE(receiver->listen("127.0.0.1", 0));
+        const auto receiver = listeningReceiver(c);
+        ASSERT_TRUE(receiver);
         SocketRecorder rec;
         const ReleaseSockets release;
         ASSERT_TRUE(c.create("127.0.0.1", receiver->port(), &rec));
@@ -96,21 +102,22 @@ TEST_F(ChannelSockets, FirstReadTagsAndSendTags) {
 TEST_F(ChannelSockets, WithoutASocketSendingDoesNothing) {
     for (const Channel& c : kChannels) {
         SCOPED_TRACE(c.name);
-        auto receiver = c.makeReceiver();
-        ASSERT_TRUE(receiver->listen("127.0.0.1", 0));
+        const auto receiver = listeningReceiver(c);
+        ASSERT_TRUE(receiver);
         SocketRecorder rec;
         const ReleaseSockets release;
         ASSERT_TRUE(c.create("127.0.0.1", receiver->port(), &rec));
-        std::vector<QString> logLines;
-        log::setCaptureHook(
-            [&](int, const std::string& m) { logLines.push_back(QString::fromStdString(m)); });
-        EXPECT_EQ(c.create("", receiver->port(), &rec), nullptr);  // replaces the first
-        log::setCaptureHook(nullptr);
+        QStringList logLines;
+        {
+            const test::LogCapture log;
+            EXPECT_EQ(c.create("", receiver->port(), &rec), nullptr);  // replaces the first
+            logLines = log.lines();
+        }
         EXPECT_EQ(c.current(), nullptr);
         c.send(QString::fromUtf8(c.sample));
         test::spin(100);
         EXPECT_EQ(receiver->recording().messageCount(), 0);
-        ASSERT_EQ(logLines.size(), 1u);
+        ASSERT_EQ(logLines.size(), 1);
         EXPECT_TRUE(logLines[0].startsWith("zobu, ")) << logLines[0].toStdString();
     }
 }
@@ -163,8 +170,8 @@ TEST_F(ChannelSockets, SetSocketDelegateReachesAllThreeAndNoneSilencesThem) {
 TEST_F(ChannelSocketsThreads, RecreatingSilencesTheOldDelegateAndDeliversOnTheNewQueue) {
     for (const Channel& c : kChannels) {
         SCOPED_TRACE(c.name);
-        auto receiver = c.makeReceiver();
-        ASSERT_TRUE(receiver->listen("127.0.0.1", 0));
+        const auto receiver = listeningReceiver(c);
+        ASSERT_TRUE(receiver);
         SocketRecorder first, second;
         const ReleaseSockets release;
         const auto old = c.create("127.0.0.1", receiver->port(), &first);
@@ -202,8 +209,8 @@ TEST_F(ChannelSocketsThreads, RecreatingSilencesTheOldDelegateAndDeliversOnTheNe
 TEST_F(ChannelSocketsThreads, SendsFromOtherThreadsWhileTheMainThreadReplacesTheSocket) {
     for (const Channel& c : kChannels) {
         SCOPED_TRACE(c.name);
-        auto receiver = c.makeReceiver();
-        ASSERT_TRUE(receiver->listen("127.0.0.1", 0));
+        const auto receiver = listeningReceiver(c);
+        ASSERT_TRUE(receiver);
         SocketRecorder rec;
         const ReleaseSockets release;
         ASSERT_TRUE(c.create("127.0.0.1", receiver->port(), &rec));

@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalCommands.h"
 #include "core/KavoraGlobalSockets.h"
-#include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
@@ -18,39 +16,16 @@
 #include "platform/AsyncSocket.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/SocketRecorder.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
 using kavora::fake::FakeCommandPort;
+using kavora::test::LogCapture;
 using kavora::test::SocketRecorder;
 
 namespace {
-
-// Every system-log and app-log line written while it exists.
-class LogCapture {
-public:
-    LogCapture() {
-        log::setCaptureHook([this](int, const std::string& message) {
-            std::lock_guard g(lock_);
-            lines_ << QString::fromStdString(message);
-        });
-    }
-    ~LogCapture() { log::setCaptureHook(nullptr); }
-    QStringList lines() const {
-        std::lock_guard g(lock_);
-        return lines_;
-    }
-    bool anyContains(const QString& text) const {
-        for (const QString& line : lines())
-            if (line.contains(text)) return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex lock_;
-    QStringList lines_;
-};
 
 // Puts the process under a German locale (decimal comma) for C and Qt alike, building the C
 // locale into a private folder when the machine has none.

@@ -5,14 +5,14 @@
 #include <QJsonObject>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalJson.h"
 #include "core/KavoraGlobalSockets.h"
-#include "core/Logger.h"
 #include "core/PrettyJson.h"
+#include "core/PythonOracle.h"
 #include "fakereceiver/FakeSessionControlPort.h"
+#include "support/LogCapture.h"
 #include "support/SocketRecorder.h"
 #include "support/TestUtil.h"
 
@@ -23,22 +23,6 @@ namespace {
 QJsonObject object(const char* json) {
     return QJsonDocument::fromJson(json).object();
 }
-
-struct LogLines {
-    std::mutex lock;
-    QStringList lines;
-    LogLines() {
-        log::setCaptureHook([this](int, const std::string& m) {
-            std::lock_guard g(lock);
-            lines << QString::fromStdString(m);
-        });
-    }
-    ~LogLines() { log::setCaptureHook(nullptr); }
-    int count() {
-        std::lock_guard g(lock);
-        return static_cast<int>(lines.size());
-    }
-};
 
 }  // namespace
 
@@ -96,7 +80,7 @@ TEST(JsonLine, PrettyFormAndTheLineItBecomes) {
 }
 
 TEST(JsonLine, AValueJsonCannotHoldGivesNoneAndALogLine) {
-    LogLines log;
+    test::LogCapture log;
     for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         QJsonObject dict{{"ok", 1}, {"bad", QJsonArray{bad}}};
         EXPECT_EQ(KavoraGlobal::jsonStringWithDict(dict), std::nullopt);
@@ -130,7 +114,7 @@ TEST(JsonLine, OnlyAnObjectIsADictionary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        LogLines log;
+        test::LogCapture log;
         const std::optional<QJsonObject> dict = KavoraGlobal::dictionaryWithJsonString(c.text);
         EXPECT_EQ(dict.has_value(), c.isObject);
         EXPECT_EQ(log.count(), c.logLines);
@@ -157,18 +141,12 @@ TEST(JsonLine, ALineRoundTripsThroughPythonsJson) {
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_TRUE(line.endsWith('\n'));
 
-    QString output;
-    const int status = test::runProgram(
-        "python3",
-        {"-c",
-         "import json, sys\n"
-         "line = sys.argv[1]\n"
-         "assert line.count('\\n') == 1 and line.endswith('\\n')\n"
-         "print(json.dumps(json.loads(line), ensure_ascii=True, sort_keys=True))\n",
-         QString::fromUtf8(line)},
-        &output);
-    ASSERT_EQ(status, 0) << output.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).object(), dict);
+    QString failure;
+    const auto answers =
+        test::runPythonOracle("json_line_oracle.py", {QString::fromUtf8(line)}, {}, &failure);
+    ASSERT_TRUE(answers) << failure.toStdString();
+    ASSERT_EQ(answers->size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(answers->constFirst().toUtf8()).object(), dict);
     KavoraGlobal::releaseSockets();
     test::spin(20);
 }
