@@ -291,6 +291,7 @@ TEST_F(CommandSocketTest, IsSocketConnectedOnlyToTheGivenConnectedAddress) {
     EXPECT_TRUE(KavoraGlobal::isSocketConnected("127.0.0.1"));
     EXPECT_FALSE(KavoraGlobal::isSocketConnected("127.0.0.2"));
     EXPECT_FALSE(KavoraGlobal::isSocketConnected(""));
+    ASSERT_TRUE(test::waitUntil([&] { return fake.recording().connectionCount() == 1; }));
     fake.closeAll();
     ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
     EXPECT_FALSE(KavoraGlobal::isSocketConnected("127.0.0.1"));
