@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "core/KavoraGlobal.h"
+#include "platform/NotificationCenter.h"
+#include "preview/BigEndian.h"
+#include "preview/H264Decoder.h"
+#include "preview/HostPreviewWindowController.h"
+#include "preview/KVCAudioStreamPlayer.h"
+#include "preview/PreviewNotifications.h"
+#include "support/TestUtil.h"
+
+using namespace kavora;
+
+TEST(BigEndian, WritesMostSignificantByteFirst) {
+    std::array<std::uint8_t, 8> buffer{};
+    writeBigEndianInt32(buffer.data(), 2, 0x0102A0FF);
+    EXPECT_EQ(buffer, (std::array<std::uint8_t, 8>{0, 0, 0x01, 0x02, 0xA0, 0xFF, 0, 0}));
+}
+
+TEST(H264Decoder, TheAbnormalEndReachesTheDelegateOnly) {
+    struct Delegate : H264DecoderDelegate {
+        int exits = 0;
+        void exitPreview() override { ++exits; }
+    } delegate;
+    H264Decoder decoder;
+    decoder.exitPreviewForAbnormalBySelf();  // no delegate: nothing
+    decoder.setDelegate(&delegate);
+    EXPECT_EQ(decoder.delegate(), &delegate);
+    const std::uint8_t frame[] = {0, 0, 0, 1, 0x67};
+    decoder.decodeFrameData(frame, sizeof frame, 0, "10.0.0.2");  // accepted and dropped
+    decoder.exitPreviewForAbnormalBySelf();
+    EXPECT_EQ(delegate.exits, 1);
+    decoder.setDelegate(nullptr);
+    decoder.exitPreviewForAbnormalBySelf();
+    EXPECT_EQ(delegate.exits, 1);
+}
+
+TEST(KVCAudioStreamPlayer, FormatFromItsArguments) {
+    KVCAudioStreamPlayer player(44100, KVCAudioStreamPlayer::kFormatLinearPCM, 12, 2, 16, 1);
+    EXPECT_EQ(player.format().sampleRate, 44100);
+    EXPECT_EQ(player.format().bytesPerFrame, 4u);
+    EXPECT_EQ(player.format().bytesPerPacket, 4u);
+    player.play(QByteArray(1024, '\0'));
+    player.stop();
+    player.stop();  // harmless when stopped
+}
+
+TEST(HostPreviewWindowController, EveryCloseIsReported) {
+    KavoraGlobal::resetForTesting();
+    int closes = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().addObserver(kIfpWindowWillClose, &owner,
+                                                    [&](const Notification&) { ++closes; });
+    HostPreviewWindowController landscape;
+    landscape.showWindow();
+    ASSERT_TRUE(landscape.window());
+    EXPECT_TRUE(landscape.window()->isVisible());
+    landscape.startPreview("10.0.0.2");
+    EXPECT_TRUE(KavoraGlobal::getIsHostPreview());
+    EXPECT_FALSE(landscape.isSocketConnected("10.0.0.2"));
+    landscape.close();
+    EXPECT_EQ(closes, 0);  // 0.1 s later
+    EXPECT_TRUE(test::waitUntil([&] { return closes == 1; }));
+
+    VerticalHostPreviewWindowController portrait;
+    EXPECT_EQ(portrait.windowNibName(), "VerticalHostPreviewWindowController");
+    portrait.showWindow();
+    portrait.window()->close();  // closed by the user
+    EXPECT_TRUE(test::waitUntil([&] { return closes == 2; }));
+    test::spin(150);
+    EXPECT_EQ(closes, 2);
+    KavoraGlobal::resetForTesting();
+}
