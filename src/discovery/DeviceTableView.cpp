@@ -1,0 +1,98 @@
+#include "discovery/DeviceTableView.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QPainter>
+#include <cmath>
+
+#include "discovery/DeviceTableCells.h"
+#include "discovery/TableRowView.h"
+
+namespace kavora {
+
+DeviceTableView::DeviceTableView(QWidget* parent) : QTableView(parent) {
+    setShowGrid(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight_);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void DeviceTableView::setDeviceModel(DeviceListTableModel* model) {
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    setModel(model);
+    if (model_) connect(model_, &QAbstractItemModel::modelReset, this, [this] { rebuildCells(); });
+    rebuildCells();
+}
+
+void DeviceTableView::setRowHeight(double height) {
+    rowHeight_ = static_cast<int>(std::lround(height));
+    verticalHeader()->setDefaultSectionSize(rowHeight_);
+}
+
+QWidget* DeviceTableView::cellAt(int row, int column) const {
+    return model_ ? indexWidget(model_->index(row, column)) : nullptr;
+}
+
+void DeviceTableView::rebuildCells() {
+    if (!model_) return;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        for (int column = 0; column < model_->columnCount(); ++column)
+            setIndexWidget(model_->index(row, column), makeCell(row, column));
+    }
+    viewport()->update();
+}
+
+QWidget* DeviceTableView::makeCell(int row, int column) {
+    const QModelIndex index = model_->index(row, column);
+    const QString text = model_->data(index).toString();
+    switch (model_->columnAt(column)) {
+        case DeviceListTableModel::Column::DeviceInformation: {
+            auto* cell = new DeviceInformationCellView;
+            cell->setTexts(text,
+                           model_->data(index, DeviceListTableModel::DeviceIpRole).toString());
+            return cell;
+        }
+        case DeviceListTableModel::Column::HistoryInformation: {
+            auto* cell = new TableCellView;
+            cell->textField()->setText(text);
+            return cell;
+        }
+        case DeviceListTableModel::Column::OffLine: {
+            auto* cell = new TableCellView;
+            cell->setObjectName(QStringLiteral("OffLineTableCellView"));
+            cell->textField()->setText(text);
+            return cell;
+        }
+        case DeviceListTableModel::Column::Connect: {
+            auto* cell = new ConnectCellView(buttonFactory_ ? buttonFactory_() : nullptr);
+            cell->connectButton()->setText(text);
+            connect(cell->connectButton(), &QAbstractButton::clicked, this,
+                    [this, row] { emit connectButtonClicked(row); });
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+void DeviceTableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!model_) return;
+    QPainter painter(viewport());
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const int top = rowViewportPosition(row);
+        if (top > viewport()->height()) break;
+        if (top + rowHeight(row) < 0) continue;
+        const TableRowView rowView = rowViewsIndexed_ ? TableRowView(row) : TableRowView();
+        rowView.drawRect(painter, QRectF(0, top, viewport()->width(), rowHeight(row)));
+    }
+}
+
+}  // namespace kavora
