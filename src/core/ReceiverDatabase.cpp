@@ -33,7 +33,6 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    bool ok() const { return stmt_ != nullptr; }
     void bind(int index, const QString& text) {
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
@@ -231,7 +230,8 @@ bool ReceiverDatabase::migrate(int schemaVersion, QString* error) {
                   error))
             return false;
     }
-    // Version 0 stored the connect-by-IP times in another form: they are dropped.
+    // Records of version 0 keep their addresses and names; their connect-by-IP times are
+    // dropped (such a record then counts as the oldest).
     if (stored == 0 && schemaVersion >= 1 && !fresh &&
         !exec(db_, QStringLiteral("UPDATE ConnectByIpDeviceList SET timeInterval = NULL"), error))
         return false;
