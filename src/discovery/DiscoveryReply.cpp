@@ -1,10 +1,10 @@
 #include "discovery/DiscoveryReply.h"
 
-#include <arpa/inet.h>
-
 #include <QList>
 #include <QStringDecoder>
 #include <limits>
+
+#include "core/NetworkHelpers.h"
 
 namespace kavora::DiscoveryReply {
 namespace {
@@ -18,12 +18,6 @@ int hexDigit(char c) {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Four decimal numbers 0-255 separated by dots and nothing else.
-bool isDottedIPv4(const QString& host) {
-    in_addr address{};
-    return inet_pton(AF_INET, host.toUtf8().constData(), &address) == 1;
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ std::int32_t parseDecimalField(const QByteArray& field) {
 }
 
 std::optional<Device> parse(const QByteArray& payload, const QString& host) {
-    if (!isDottedIPv4(host)) return std::nullopt;
+    if (!KavoraGlobal::isValidIPAddress(host)) return std::nullopt;
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(payload);
     if (decoder.hasError() || !text.contains(QLatin1String(kMarker))) return std::nullopt;
