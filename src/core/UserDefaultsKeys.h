@@ -16,6 +16,8 @@ inline constexpr char kKvShowKbodTip[] = "kvShowKbodTip";              // intege
 inline constexpr char kKavoraNetworkInterface[] = "KavoraNetworkInterface";
 // string: the word that closes the file-share authorization ("tapirus" when none is stored)
 inline constexpr char kKavoraAuthorizationWord[] = "KavoraAuthorizationWord";
+// string: the output a running cast switched away from, so that a start after a crash restores it
+inline constexpr char kKavoraSavedAudioOutput[] = "KavoraSavedAudioOutput";
 
 // Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
 inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";
