@@ -12,8 +12,11 @@
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/Logger.h"
+#include "core/NetworkPorts.h"
 #include "core/SystemInfo.h"
+#include "mirroring/AudioOutputSwitcher.h"
 #include "platform/BundleInfo.h"
+#include "platform/VirtualAudioDevice.h"
 
 namespace {
 
@@ -40,6 +43,16 @@ int main(int argc, char** argv) {
     kavora::markFirstStart();
     kavora::log::initLogTool(kavora::log::logOptions(kavora::KavoraGlobal::appCachePath()));
     KVLogInfo("{}", std::string(94, '*'));
+
+    // The virtual output that casts route the system sound to, for the life of the process; a
+    // default output that a cast never gave back (the last run crashed) is restored first.
+    kavora::audio_recover_default_output();
+    const auto kavoraAudio = kavora::makePulseVirtualAudioDevice();
+    if (!kavoraAudio->start(kavora::kKavoraAudioDeviceName,
+                            kavora::NetworkPorts::current().loopback,
+                            kavora::NetworkPorts::current().localAudio))
+        KVLogWarn("no virtual audio output \"{}\": casts will carry no sound",
+                  kavora::kKavoraAudioDeviceName);
 
     kavora::MainWindow window;
     kavora::KavoraGlobal::setOnlyWindow(&window);
