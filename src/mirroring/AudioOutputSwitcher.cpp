@@ -31,7 +31,8 @@ bool AudioOutputSwitcher::deviceExists(const QString& name) {
 QString AudioOutputSwitcher::deviceFind(const QString& name) {
     const auto names = outputs_.outputNames();
     if (!names) {
-        print(QStringLiteral("Error in AudioObjectGetPropertyData: %1\n").arg(outputs_.lastError()));
+        print(
+            QStringLiteral("Error in AudioObjectGetPropertyData: %1\n").arg(outputs_.lastError()));
         return {};
     }
     for (const QString& candidate : *names)

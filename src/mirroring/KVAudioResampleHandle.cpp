@@ -139,7 +139,8 @@ void convertFrames(const char* in, SampleKind inKind, std::uint32_t inChannels, 
                 v = frame[0];
             } else if (outChannels == 1) {
                 v = 0;
-                for (std::uint32_t i = 0; i < inChannels; ++i) v += frame[i];
+                for (std::uint32_t i = 0; i < inChannels; ++i)
+                    v += frame[i];
                 v /= inChannels;
             } else {
                 v = c < inChannels ? frame[c] : 0.0;
@@ -177,10 +178,10 @@ void KVAudioResampleHandle::initWithInputSampleRate(
         AVChannelLayout layout;
         av_channel_layout_default(&layout, static_cast<int>(inputChannels));
         SwrContext* context = nullptr;
-        int status = swr_alloc_set_opts2(
-            &context, &layout, avFormat(sampleKind(outputFormat_)),
-            static_cast<int>(outputSampleRate), &layout, avFormat(sampleKind(inputFormat_)),
-            static_cast<int>(inputSampleRate), 0, nullptr);
+        int status = swr_alloc_set_opts2(&context, &layout, avFormat(sampleKind(outputFormat_)),
+                                         static_cast<int>(outputSampleRate), &layout,
+                                         avFormat(sampleKind(inputFormat_)),
+                                         static_cast<int>(inputSampleRate), 0, nullptr);
         resampler_.reset(context);
         if (status >= 0) status = swr_init(context);
         av_channel_layout_uninit(&layout);
@@ -200,7 +201,8 @@ std::optional<QByteArray> KVAudioResampleHandle::resamplePCMData1(const QByteArr
         return std::nullopt;
     }
     const std::size_t frames = static_cast<std::size_t>(data.size()) / inputFormat_.mBytesPerFrame;
-    QByteArray out(static_cast<qsizetype>(frames * outputFormat_.mBytesPerFrame), Qt::Uninitialized);
+    QByteArray out(static_cast<qsizetype>(frames * outputFormat_.mBytesPerFrame),
+                   Qt::Uninitialized);
     convertFrames(data.constData(), sampleKind(inputFormat_), inputFormat_.mChannelsPerFrame,
                   out.data(), sampleKind(outputFormat_), outputFormat_.mChannelsPerFrame, frames);
     return out;

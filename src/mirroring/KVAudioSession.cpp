@@ -28,9 +28,9 @@ KVAudioSession::KVAudioSession(DevicePtr device, std::int64_t dataPort)
       audioUdpServer_(std::make_unique<KVAudioUdpServer>()) {
     if (dataPort_ < 1 || dataPort_ > 65535)
         KVLogError("audio data port {} is out of range: the cast goes on without sound", dataPort_);
-    castAudioResampleHandle_->initWithInputSampleRate(
-        44100, 2, 32, KVAudioResampleHandle::kFormatFloat, 44100, 2, 16,
-        KVAudioResampleHandle::kFormatInteger);
+    castAudioResampleHandle_->initWithInputSampleRate(44100, 2, 32,
+                                                      KVAudioResampleHandle::kFormatFloat, 44100, 2,
+                                                      16, KVAudioResampleHandle::kFormatInteger);
 
     const quint16 port = NetworkPorts::current().localAudio;
     QString error;

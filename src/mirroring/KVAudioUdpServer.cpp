@@ -5,7 +5,8 @@
 
 namespace kavora {
 
-KVAudioUdpServer::KVAudioUdpServer() : udpSocket_(std::make_unique<AsyncUdpSocket>(static_cast<AsyncUdpSocketDelegate*>(this))) {}
+KVAudioUdpServer::KVAudioUdpServer()
+    : udpSocket_(std::make_unique<AsyncUdpSocket>(static_cast<AsyncUdpSocketDelegate*>(this))) {}
 
 KVAudioUdpServer::~KVAudioUdpServer() {
     if (udpSocket_) {
@@ -15,7 +16,8 @@ KVAudioUdpServer::~KVAudioUdpServer() {
 }
 
 bool KVAudioUdpServer::start(quint16 port, QString* error) {
-    if (!udpSocket_) udpSocket_ = std::make_unique<AsyncUdpSocket>(static_cast<AsyncUdpSocketDelegate*>(this));
+    if (!udpSocket_)
+        udpSocket_ = std::make_unique<AsyncUdpSocket>(static_cast<AsyncUdpSocketDelegate*>(this));
     boundAddress_ = NetworkPorts::current().loopback;
     SocketError failure;
     if (!udpSocket_->bindToPort(port, {boundAddress_, false}, &failure)) {

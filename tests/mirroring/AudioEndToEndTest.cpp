@@ -101,9 +101,9 @@ TEST(AudioEndToEnd, AToneFromTheDeviceDecodesAtTheReceiver) {
     test::TempDir dir;
     ASSERT_TRUE(writeMatroska(dir.file("cast.mkv"), units, &error)) << error.toStdString();
     QString output;
-    ASSERT_EQ(test::runProgram("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i",
-                                          dir.file("cast.mkv"), "-f", "f32le", "-c:a", "pcm_f32le",
-                                          dir.file("decoded.raw")},
+    ASSERT_EQ(test::runProgram("ffmpeg",
+                               {"-v", "error", "-nostdin", "-y", "-i", dir.file("cast.mkv"), "-f",
+                                "f32le", "-c:a", "pcm_f32le", dir.file("decoded.raw")},
                                &output),
               0)
         << output.toStdString();

@@ -98,12 +98,21 @@ TEST_F(Switching, RestoringWithoutAUsableSavedOutput) {
         QString expected;
     };
     const Case cases[] = {
-        {"nothing saved: the first other output", {"KavoraAudio", "Speakers", "Headset"}, "", "",
+        {"nothing saved: the first other output",
+         {"KavoraAudio", "Speakers", "Headset"},
+         "",
+         "",
          "Speakers"},
         {"the caller's reading failed: the persisted one",
-         {"KavoraAudio", "Speakers", "Headset"}, "Headset", "", "Headset"},
+         {"KavoraAudio", "Speakers", "Headset"},
+         "Headset",
+         "",
+         "Headset"},
         {"the saved output is gone", {"KavoraAudio", "Speakers"}, "", "UsbHeadset", "Speakers"},
-        {"the persisted one is gone too", {"KavoraAudio", "Speakers"}, "UsbHeadset", "UsbHeadset",
+        {"the persisted one is gone too",
+         {"KavoraAudio", "Speakers"},
+         "UsbHeadset",
+         "UsbHeadset",
          "Speakers"},
         {"no other output at all", {"KavoraAudio"}, "", "", "KavoraAudio"},
     };

@@ -54,7 +54,8 @@ inline double dominantFrequency(const std::vector<double>& x, double rate, doubl
 
 inline double rms(const std::vector<double>& x) {
     double sum = 0;
-    for (double v : x) sum += v * v;
+    for (double v : x)
+        sum += v * v;
     return x.empty() ? 0 : std::sqrt(sum / double(x.size()));
 }
 

@@ -73,7 +73,6 @@ TEST(FdkAACEncoder, PendingSoundIsCappedAtAboutOneSecond) {
     // Only the newest second is encoded.
     EXPECT_EQ(qsizetype(out.frames.size()), second / 1920);
     EXPECT_EQ(encoder.pendingBytes(), second % 1920);
-
 }
 
 TEST(FdkAACEncoder, AFailingEncoderKeepsNothingPending) {
@@ -84,7 +83,8 @@ TEST(FdkAACEncoder, AFailingEncoderKeepsNothingPending) {
     EXPECT_FALSE(encoder.isReady());
     Frames out;
     encoder.setDelegate(&out);
-    for (int i = 0; i < 10; ++i) encoder.encode(QByteArray(4000, '\0'));
+    for (int i = 0; i < 10; ++i)
+        encoder.encode(QByteArray(4000, '\0'));
     EXPECT_TRUE(out.frames.empty());
     EXPECT_EQ(encoder.pendingBytes(), 0);  // never a growing backlog
     EXPECT_EQ(log.count("aacEncEncode error"), 10);

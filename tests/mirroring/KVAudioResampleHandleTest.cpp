@@ -63,10 +63,17 @@ TEST(KVAudioResampleHandle, FloatToSixteenBitValues) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.0f, 0},           {0.5f, 16384},   {-0.5f, -16384},
-        {1.0f, 32767},       // full scale clips to the largest sample
-        {-1.0f, -32768},     {1.5f, 32767},   {-2.0f, -32768},
-        {inf, 32767},        {-inf, -32768},  {std::nanf(""), 0},  // NaN is silence
+        {0.0f, 0},
+        {0.5f, 16384},
+        {-0.5f, -16384},
+        {1.0f, 32767},  // full scale clips to
+                        // the largest sample
+        {-1.0f, -32768},
+        {1.5f, 32767},
+        {-2.0f, -32768},
+        {inf, 32767},
+        {-inf, -32768},
+        {std::nanf(""), 0},  // NaN is silence
         {1.0f / 65536, 0},   // rounds to nearest: half a step is even
         {3.0f / 65536, 2},
     };
@@ -95,8 +102,8 @@ TEST(KVAudioResampleHandle, SixteenBitMonoToFloatStereoValues) {
     const auto out = h.resamplePCMData1(bytesOf(in));
     ASSERT_TRUE(out);
     const auto samples = valuesOf<float>(*out);
-    const std::vector<float> expected = {0, 0, 0.5f, 0.5f, -0.5f, -0.5f, 32767 / 32768.0f,
-                                         32767 / 32768.0f, -1, -1};
+    const std::vector<float> expected = {
+        0, 0, 0.5f, 0.5f, -0.5f, -0.5f, 32767 / 32768.0f, 32767 / 32768.0f, -1, -1};
     EXPECT_EQ(samples, expected);
 }
 
@@ -107,9 +114,12 @@ TEST(KVAudioResampleHandle, OnlyWholeFramesAreConverted) {
         int outBytes;
     };
     const Case cases[] = {
-        {setUpCast, 0, 0},           {setUpCast, 7, 0},  {setUpCast, 8 * 3 + 5, 4 * 3},
+        {setUpCast, 0, 0},
+        {setUpCast, 7, 0},
+        {setUpCast, 8 * 3 + 5, 4 * 3},
         {setUpCast, 3840, 1920},  // one granule of the encoder
-        {setUpMicrophone44, 1, 0},   {setUpMicrophone44, 2 * 3 + 1, 8 * 3},
+        {setUpMicrophone44, 1, 0},
+        {setUpMicrophone44, 2 * 3 + 1, 8 * 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inBytes);
@@ -147,7 +157,8 @@ TEST(KVAudioResampleHandle, RateConversionJoinsBuffersWithoutSeams) {
     constexpr int kInFrames = 22050;
     std::vector<std::int16_t> tone(kInFrames);
     for (int i = 0; i < kInFrames; ++i)
-        tone[i] = std::int16_t(std::lrint(kAmplitude * 32767 * std::sin(2 * M_PI * kTone * i / 22050)));
+        tone[i] =
+            std::int16_t(std::lrint(kAmplitude * 32767 * std::sin(2 * M_PI * kTone * i / 22050)));
     const QByteArray input = bytesOf(tone);
 
     Handle chunked;
@@ -188,5 +199,6 @@ TEST(KVAudioResampleHandle, RateConversionJoinsBuffersWithoutSeams) {
     const auto reference = test::floatChannel(*once, 2, 0);
     const std::size_t common = std::min(reference.size(), left.size());
     ASSERT_GT(common, std::size_t(2 * kInFrames - 256));
-    for (std::size_t i = 0; i < common; ++i) ASSERT_NEAR(left[i], reference[i], 1e-5) << "at " << i;
+    for (std::size_t i = 0; i < common; ++i)
+        ASSERT_NEAR(left[i], reference[i], 1e-5) << "at " << i;
 }

@@ -113,7 +113,8 @@ TEST_F(AudioSession, DevicePcmBecomesOnePacketPerGranuleExceptWhilePaused) {
 
     session->setPauseCast(true);
     EXPECT_TRUE(session->pauseCast());
-    for (int i = 0; i < 10; ++i) sendPcm(device, *session, 480);
+    for (int i = 0; i < 10; ++i)
+        sendPcm(device, *session, 480);
     ASSERT_TRUE(test::waitUntil([&] { return session->receivedDatagrams() == 12; }, 10000));
     session->setPauseResumeMark(false);
     sendPcm(device, *session, 480);
@@ -121,7 +122,8 @@ TEST_F(AudioSession, DevicePcmBecomesOnePacketPerGranuleExceptWhilePaused) {
     test::spin(100);
     const auto packets = receiver.packets();
     ASSERT_EQ(packets.size(), 4u);
-    for (std::size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].sequence, i);
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        EXPECT_EQ(packets[i].sequence, i);
 }
 
 TEST_F(AudioSession, OnlyTheLoopbackAddressFeedsTheCast) {

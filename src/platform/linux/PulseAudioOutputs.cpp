@@ -18,7 +18,8 @@ public:
             return std::nullopt;
         }
         QStringList names;
-        for (const auto& sink : *sinks) names << sink.name;
+        for (const auto& sink : *sinks)
+            names << sink.name;
         return names;
     }
 
@@ -56,7 +57,8 @@ public:
         // Streams that followed the old default follow the new one: the server moves those that
         // are not pinned to an output by itself, the rest are moved here.
         if (previous && *previous != *target) {
-            for (const auto& input : connection->sinkInputs().value_or(std::vector<PulseConnection::SinkInput>{})) {
+            for (const auto& input :
+                 connection->sinkInputs().value_or(std::vector<PulseConnection::SinkInput>{})) {
                 if (input.sink == *previous && !connection->moveSinkInput(input.index, *target))
                     lastError_ = QStringLiteral("stream %1 stays on its output: %2")
                                      .arg(input.index)
@@ -77,9 +79,7 @@ private:
         return connection;
     }
 
-    void noteFailure(const PulseConnection& connection) {
-        lastError_ = connection.lastErrorText();
-    }
+    void noteFailure(const PulseConnection& connection) { lastError_ = connection.lastErrorText(); }
 
     QString lastError_;
 };

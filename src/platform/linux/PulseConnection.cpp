@@ -120,7 +120,8 @@ std::optional<QString> PulseConnection::defaultSinkName() {
     } result;
     auto onInfo = [](pa_context*, const pa_server_info* info, void* userdata) {
         auto* r = static_cast<Result*>(userdata);
-        if (info) r->name = QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
+        if (info)
+            r->name = QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
     };
     if (!wait(pa_context_get_server_info(context_, onInfo, &result))) return std::nullopt;
     return result.name;

@@ -37,8 +37,7 @@ public:
         sockaddr_in destination{};
         destination.sin_family = AF_INET;
         destination.sin_port = htons(port);
-        if (inet_pton(AF_INET, host.toUtf8().constData(), &destination.sin_addr) != 1)
-            return false;
+        if (inet_pton(AF_INET, host.toUtf8().constData(), &destination.sin_addr) != 1) return false;
         if (!ensureSink(outputName)) return false;
         socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (socket_ < 0) {
@@ -98,13 +97,12 @@ private:
         if (!sinks) return false;
         for (const auto& sink : *sinks)
             if (sink.name == name) return true;
-        const QString arguments =
-            QStringLiteral(
-                "sink_name=%1 rate=%2 channels=%3 format=float32le "
-                "sink_properties=device.description=%1")
-                .arg(name)
-                .arg(kRate)
-                .arg(kChannels);
+        const QString arguments = QStringLiteral(
+                                      "sink_name=%1 rate=%2 channels=%3 format=float32le "
+                                      "sink_properties=device.description=%1")
+                                      .arg(name)
+                                      .arg(kRate)
+                                      .arg(kChannels);
         loadedModule_ = connection->loadModule("module-null-sink", arguments);
         return loadedModule_.has_value();
     }
