@@ -7,6 +7,24 @@ namespace {
 
 constexpr int kOutputBufferBytes = 4096;
 
+// The library's description of a single buffer; it points into itself, so it stays put.
+struct OneBuffer {
+    OneBuffer(void* data, INT identifier, INT size, INT elementSize)
+        : data(data), identifier(identifier), size(size), elementSize(elementSize) {
+        description.numBufs = 1;
+        description.bufs = &this->data;
+        description.bufferIdentifiers = &this->identifier;
+        description.bufSizes = &this->size;
+        description.bufElSizes = &this->elementSize;
+    }
+    OneBuffer(const OneBuffer&) = delete;
+    OneBuffer& operator=(const OneBuffer&) = delete;
+
+    void* data;
+    INT identifier, size, elementSize;
+    AACENC_BufDesc description{};
+};
+
 }  // namespace
 
 FdkAACEncoder::FdkAACEncoder(const Settings& settings) : settings_(settings) {
@@ -84,34 +102,16 @@ void FdkAACEncoder::encode(const QByteArray& pcm) {
     const qsizetype granule = granuleBytes();
     const int frameLength = info_.frameLength > 0 ? int(info_.frameLength) : settings_.framelen;
     while (pcmData_.size() >= granule) {
-        void* inBuffer = pcmData_.data();
-        INT inIdentifier = IN_AUDIO_DATA;
-        INT inSize = static_cast<INT>(granule);
-        INT inElementSize = 2;
+        OneBuffer input(pcmData_.data(), IN_AUDIO_DATA, INT(granule), 2);
         UCHAR outBytes[kOutputBufferBytes];
-        void* outBuffer = outBytes;
-        INT outIdentifier = OUT_BITSTREAM_DATA;
-        INT outSize = kOutputBufferBytes;
-        INT outElementSize = 1;
-
-        AACENC_BufDesc in{};
-        in.numBufs = 1;
-        in.bufs = &inBuffer;
-        in.bufferIdentifiers = &inIdentifier;
-        in.bufSizes = &inSize;
-        in.bufElSizes = &inElementSize;
-        AACENC_BufDesc out{};
-        out.numBufs = 1;
-        out.bufs = &outBuffer;
-        out.bufferIdentifiers = &outIdentifier;
-        out.bufSizes = &outSize;
-        out.bufElSizes = &outElementSize;
+        OneBuffer output(outBytes, OUT_BITSTREAM_DATA, kOutputBufferBytes, 1);
         AACENC_InArgs inArgs{};
         inArgs.numInSamples = settings_.channel * frameLength;
         AACENC_OutArgs outArgs{};
 
         // An encoder whose set-up failed part way is never called: the library crashes on it.
-        if (!ready_ || aacEncEncode(handle_, &in, &out, &inArgs, &outArgs) != AACENC_OK) {
+        if (!ready_ || aacEncEncode(handle_, &input.description, &output.description, &inArgs,
+                                    &outArgs) != AACENC_OK) {
             // What failed once fails again: keeping it would only grow the backlog.
             KVLogError("aacEncEncode error");
             pcmData_.clear();

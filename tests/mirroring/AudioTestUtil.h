@@ -1,12 +1,35 @@
 #pragma once
-// Sound helpers of the audio tests: tone generation and finding a tone's frequency.
+// Helpers of the audio tests: samples of a buffer, a tone's frequency, the log lines written.
 #include <QByteArray>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/Logger.h"
+
 namespace kavora::test {
+
+// Every log line written while it exists.
+class CapturedLog {
+public:
+    CapturedLog() {
+        log::setCaptureHook([this](int, const std::string& m) { lines_.push_back(m); });
+    }
+    ~CapturedLog() { log::setCaptureHook(nullptr); }
+    int count(const std::string& line) const {
+        return int(std::count(lines_.begin(), lines_.end(), line));
+    }
+    bool has(const std::string& prefix) const {
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
 
 // Interleaved float32 samples of a byte buffer, one channel of them.
 inline std::vector<double> floatChannel(const QByteArray& bytes, int channels, int channel) {

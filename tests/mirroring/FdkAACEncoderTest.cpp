@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/Logger.h"
+#include "mirroring/AudioTestUtil.h"
 #include "mirroring/FdkAACEncoder.h"
 
 using namespace kavora;
@@ -12,17 +12,6 @@ namespace {
 struct Frames : FdkAACEncoderDelegate {
     std::vector<QByteArray> frames;
     void gotAACEncodedData(const QByteArray& frame) override { frames.push_back(frame); }
-};
-
-struct LogLines {
-    std::vector<std::string> lines;
-    LogLines() {
-        log::setCaptureHook([this](int, const std::string& m) { lines.push_back(m); });
-    }
-    ~LogLines() { log::setCaptureHook(nullptr); }
-    int count(const std::string& text) const {
-        return int(std::count(lines.begin(), lines.end(), text));
-    }
 };
 
 }  // namespace
@@ -76,7 +65,7 @@ TEST(FdkAACEncoder, PendingSoundIsCappedAtAboutOneSecond) {
 }
 
 TEST(FdkAACEncoder, AFailingEncoderKeepsNothingPending) {
-    LogLines log;
+    test::CapturedLog log;
     FdkAACEncoder::Settings settings;
     settings.samplerate = 1234;  // no AAC-ELD rate
     FdkAACEncoder encoder(settings);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "fakereceiver/FakeRtpRecorder.h"
+#include "mirroring/AudioTestUtil.h"
 #include "mirroring/KVAudioSession.h"
 #include "platform/AsyncUdpSocket.h"
 #include "support/TestUtil.h"
@@ -14,18 +14,6 @@
 using namespace kavora;
 
 namespace {
-
-struct LogLines {
-    std::vector<std::string> lines;
-    LogLines() {
-        log::setCaptureHook([this](int, const std::string& m) { lines.push_back(m); });
-    }
-    ~LogLines() { log::setCaptureHook(nullptr); }
-    bool has(const std::string& prefix) const {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-};
 
 // A session on an ephemeral local audio port that sends to a fake receiver on 127.0.0.1.
 class AudioSession : public ::testing::Test {
@@ -87,7 +75,7 @@ TEST_F(AudioSession, PacketsCarryTheRtpHeaderAndWrapTheirSequence) {
 }
 
 TEST_F(AudioSession, AccessUnitsOverTheLimitAreDropped) {
-    LogLines log;
+    test::CapturedLog log;
     auto session = makeSession();
     session->RTPPackAndSend(QByteArray(2037, 'x'));
     EXPECT_TRUE(log.has("AAC-ELD access unit of 2037 bytes is over 2036: dropped"));
@@ -127,7 +115,7 @@ TEST_F(AudioSession, DevicePcmBecomesOnePacketPerGranuleExceptWhilePaused) {
 }
 
 TEST_F(AudioSession, OnlyTheLoopbackAddressFeedsTheCast) {
-    LogLines log;
+    test::CapturedLog log;
     auto session = makeSession();
     session->start();
     AsyncUdpSocket stranger(&quiet), device(&quiet);
@@ -142,7 +130,7 @@ TEST_F(AudioSession, OnlyTheLoopbackAddressFeedsTheCast) {
 }
 
 TEST_F(AudioSession, StopWithoutStartClosesTheLocalPort) {
-    LogLines log;
+    test::CapturedLog log;
     auto session = makeSession();
     ASSERT_NE(session->localAudioPort(), 0);
     EXPECT_TRUE(log.has("KVAudioUdpServer started on port "));
@@ -154,7 +142,7 @@ TEST_F(AudioSession, StopWithoutStartClosesTheLocalPort) {
 }
 
 TEST_F(AudioSession, ABusyLocalPortLeavesTheCastWithoutSound) {
-    LogLines log;
+    test::CapturedLog log;
     auto first = makeSession();
     NetworkPorts::current().localAudio = first->localAudioPort();
     auto second = makeSession();
@@ -163,7 +151,7 @@ TEST_F(AudioSession, ABusyLocalPortLeavesTheCastWithoutSound) {
 }
 
 TEST_F(AudioSession, ADataPortOutOfRangeSendsNothing) {
-    LogLines log;
+    test::CapturedLog log;
     KVAudioSession session(device, 65536 + receiver.port());  // its low 16 bits are a real port
     EXPECT_TRUE(log.has("audio data port"));
     session.RTPPackAndSend("a");
