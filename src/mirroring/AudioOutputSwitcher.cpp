@@ -82,8 +82,10 @@ void AudioOutputSwitcher::routeOutput(const QString& name) {
     const QString found = deviceFind(name);
     if (found == QLatin1String(kKavoraAudioDeviceName)) {
         const QString current = defaultOutput();
-        if (!current.isEmpty() && current != found)
+        if (!current.isEmpty() && current != found) {
             defaults_.setString(kKavoraSavedAudioOutput, current);
+            defaults_.synchronize();  // on disk before the switch: a crash must find it
+        }
     }
     setOutput(found);
 }
