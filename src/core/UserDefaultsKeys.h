@@ -18,6 +18,8 @@ inline constexpr char kKavoraNetworkInterface[] = "KavoraNetworkInterface";
 inline constexpr char kKavoraAuthorizationWord[] = "KavoraAuthorizationWord";
 // string: the output a running cast switched away from, so that a start after a crash restores it
 inline constexpr char kKavoraSavedAudioOutput[] = "KavoraSavedAudioOutput";
+// bool, for tests: media from any sender is accepted, not only from the connected receiver.
+inline constexpr char kAcceptAnyMediaSender[] = "KavoraAcceptAnyMediaSender";
 
 // Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
 inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";

@@ -48,6 +48,8 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
     const Case cases[] = {
         {"portCheckDelay", t.portCheckDelay, 1000},
         {"logRollInterval", t.logRollInterval, 86400000},
+        {"quitFlushWait", t.quitFlushWait, 500},
+        {"locationTipDelay", t.locationTipDelay, 1000},
         {"discoveryInterval", t.discoveryInterval, 4000},
         {"discoveredAgeing", t.discoveredAgeing, 9000},
         {"connectNameTimer", t.connectNameTimer, 1200},

@@ -1,0 +1,91 @@
+// The neighbours start-up uses in the real application. Where a neighbour is not built yet its
+// entry is a stand-in that says so in the log; the lead wires each real one here as it lands.
+#include <QDateTime>
+#include <QLabel>
+
+#include "app/InstanceLock.h"
+#include "app/StartupServices.h"
+#include "byom/BYOMManager.h"
+#include "core/KavoraGlobal.h"
+#include "core/LocalizedText.h"
+#include "core/LogArchive.h"
+#include "core/Logger.h"
+#include "core/SystemInfo.h"
+#include "mirroring/AudioOutputSwitcher.h"
+#include "platform/IdleInhibitor.h"
+#include "update/AboutWindowController.h"
+#include "update/UpdateController.h"
+#include "update/UpdateDetailDialog.h"
+
+namespace kavora {
+namespace {
+
+// Until the device-list and search screens land: an empty list page and a searching page.
+class PlaceholderScreens final : public DeviceScreens {
+public:
+    QWidget* listView() override { return new QWidget; }
+    QWidget* searchView() override {
+        auto* label = new QLabel(localizedString(QStringLiteral("App_SearchingPlaceholder")));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+};
+
+class UnbuiltSenderNamePrompt final : public SenderNamePrompt {
+public:
+    void showFirstStartPrompt() override { KVLogWarn("sender-name window not built yet"); }
+    void showToEdit(const QString&) override { KVLogWarn("sender-name window not built yet"); }
+};
+
+}  // namespace
+
+StartupServices StartupServices::defaults() {
+    StartupServices s;
+    s.acquireInstanceLock = [] {
+        static InstanceLock lock;
+        return lock.tryAcquire();
+    };
+    // KVLocationServer::getInstance() and checkLocationTips(): on this system location is
+    // always granted, so neither shows anything.
+    s.startLocationService = [] {};
+    s.checkLocationTips = [] {};
+    s.migrationConfigWithNewVersion = [](int version) {
+        KVLogWarn("object database not built yet: schema {} is not opened", version);
+    };
+    s.initLogTool = [] { log::initLogTool(log::logOptions(KavoraGlobal::appCachePath())); };
+    // The CPU brand from /proc/cpuinfo, once the helper lands; until then "unknow".
+    s.cpuBrandText = [] { return std::optional<QString>(); };
+    s.beginActivity = [] {
+        QString error;
+        std::unique_ptr<IdleInhibitor> inhibitor = IdleInhibitor::begin(
+            QStringLiteral("Kavora"), QStringLiteral("Kavora cast screen"), &error);
+        if (!inhibitor)
+            KVLogWarn("no idle inhibitor ({}): the machine may sleep while idle", error);
+        return inhibitor;
+    };
+    s.makeScreens = [] { return std::make_unique<PlaceholderScreens>(); };
+    s.startWifiMonitoring = [](DeviceScreens&) {
+        KVLogWarn("Wi-Fi monitoring not built yet");
+        return std::optional<QString>();
+    };
+    s.makeSenderNamePrompt = [] { return std::make_unique<UnbuiltSenderNamePrompt>(); };
+    // makeDecoder / makeAudioPlayer: the host-preview H264Decoder and KVCAudioStreamPlayer
+    // adapters, once they land; without a decoder the receiver's screen stream is dropped.
+    s.receiverService.service = RaopServiceApi::real();
+    s.makeUpdateController = [] { return kavora::makeUpdateController(); };
+    s.makeUpdateDialog = [] { return makeUpdateDetailDialog(); };
+    s.aboutWindow = []() -> AboutWindowController& {
+        return AboutWindowController::sharedInteractionTipWindow();
+    };
+    s.byomManager = []() -> BYOMManager& { return BYOMManager::getInstance(); };
+    s.setDefaultAudioOutput = audio_set_default_output;
+    s.collectLogs = [] {
+        const QString folder = KavoraGlobal::appCachePath();
+        KavoraGlobal::deleteZipFilesInLogDirectory(folder, false);
+        KavoraGlobal::createZipLog(folder);
+    };
+    s.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
+    return s;
+}
+
+}  // namespace kavora

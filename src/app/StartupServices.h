@@ -1,0 +1,58 @@
+#pragma once
+// Everything AppDelegate calls of its neighbours, as factories and callbacks. defaults() wires
+// the real subsystems (DefaultServices.cpp); tests hand in fakes that record the start order.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/DeviceScreens.h"
+#include "app/ReceiverService.h"
+#include "app/SenderNamePrompt.h"
+#include "platform/IdleInhibitor.h"
+
+namespace kavora {
+
+class AboutWindowController;
+class BYOMManager;
+class UpdateController;
+class UpdateDetailDialog;
+
+struct StartupServices {
+    // True when this process is the only running instance (it then keeps the lock).
+    std::function<bool()> acquireInstanceLock;
+    // The location service (KVLocationServer::getInstance), and its start-up tip.
+    std::function<void()> startLocationService;
+    std::function<void()> checkLocationTips;
+    // Configures the object database for the schema version and opens it; its migration runs
+    // before anything else touches the database. A database that cannot be opened is logged
+    // and replaced by one in memory there: start-up goes on either way.
+    std::function<void(int schemaVersion)> migrationConfigWithNewVersion;
+    std::function<void()> initLogTool;
+    // The CPU's brand text ("model name" of the first processor); none when it cannot be read.
+    std::function<std::optional<QString>()> cpuBrandText;
+    // The user activity for the life of the process: an idle inhibitor; none where the machine
+    // has none (the reason goes to the log).
+    std::function<std::unique_ptr<IdleInhibitor>()> beginActivity;
+    // The device-list and search screens.
+    std::function<std::unique_ptr<DeviceScreens>()> makeScreens;
+    // The list screen becomes the Wi-Fi monitor's delegate and monitoring of network-name
+    // changes starts; the error text when it cannot start.
+    std::function<std::optional<QString>(DeviceScreens&)> startWifiMonitoring;
+    std::function<std::unique_ptr<SenderNamePrompt>()> makeSenderNamePrompt;
+    ReceiverServiceSeams receiverService;
+    std::function<std::unique_ptr<UpdateController>()> makeUpdateController;
+    std::function<std::unique_ptr<UpdateDetailDialog>()> makeUpdateDialog;
+    std::function<AboutWindowController&()> aboutWindow;
+    std::function<BYOMManager&()> byomManager;
+    // audio_set_default_output: the saved output (a sink name) becomes the default again.
+    std::function<void(const QString& sinkName)> setDefaultAudioOutput;
+    // The log menu item: old archives removed, the log folder zipped.
+    std::function<void()> collectLogs;
+    // Seconds since 1970.
+    std::function<double()> now;
+
+    static StartupServices defaults();
+};
+
+}  // namespace kavora
