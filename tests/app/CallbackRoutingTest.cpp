@@ -193,5 +193,39 @@ TEST_F(CallbackRoutingTest, MicrophoneLengthIsLoggedAtPacket502ThenEvery501) {
     EXPECT_EQ(lines, 2);
 }
 
+// The server's threads call in while the main thread hands over the bridge and a new receiver.
+class ReceiverServiceThreads : public CallbackRoutingTest {};
+
+TEST_F(ReceiverServiceThreads, SessionsOnSeveralThreadsWhileTheBridgeArrives) {
+    start(/*withBridge=*/false);
+    const Route sessions[] = {
+        {"", Call::Video, 0, 1, kReceiver, nullptr},
+        {"", Call::Video, 1, 1, kReceiver, nullptr},
+        {"", Call::AudioData, 4, 0, kReceiver, nullptr},
+        {"", Call::AudioInit, 2, 0, kReceiver, nullptr},
+        {"", Call::AudioData, 2, 0, kReceiver, nullptr},
+        {"", Call::AudioStop, 2, 0, kReceiver, nullptr},
+        {"", Call::PreviewExit, 0, 0, kReceiver, nullptr},
+    };
+    std::vector<std::thread> threads;
+    for (const Route& r : sessions)
+        threads.emplace_back([&, r] {
+            for (int i = 0; i < 300; ++i)
+                deliver(r);
+        });
+    for (int i = 0; i < 50; ++i) {
+        auto receiver = std::make_shared<Device>();
+        receiver->setMHostIp(kReceiver);
+        KavoraGlobal::setChoseDevice(receiver);
+        if (i == 25) service->setByomManager(&byom);
+    }
+    for (std::thread& t : threads)
+        t.join();
+    const QStringList entries = journal.entries();
+    EXPECT_EQ(entries.filter("decoder.decode").size(), 300);
+    EXPECT_EQ(entries.filter("decoder.exitPreview").size(), 300);
+    EXPECT_LE(entries.filter("byom.decodeCameraFrame").size(), 300);
+}
+
 }  // namespace
 }  // namespace kavora

@@ -28,7 +28,7 @@ std::unique_ptr<IdleInhibitor> IdleInhibitor::begin(const QDBusConnection& bus, 
         if (error) *error = reason;
         return std::unique_ptr<IdleInhibitor>();
     };
-    if (!bus.isConnected()) return fail(QStringLiteral("no system bus"));
+    if (!bus.isConnected()) return fail(QStringLiteral("not connected to the bus"));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));

@@ -1,0 +1,121 @@
+// The idle inhibitor against a login manager of our own on a private bus.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
+#include <QProcess>
+#include <atomic>
+
+#include "platform/IdleInhibitor.h"
+#include "platform/SerialQueue.h"
+#include "support/TestUtil.h"
+
+namespace kavora {
+namespace {
+
+// Answers Inhibit with the read end of a pipe whose write end the test keeps: the write end
+// reports an error once every copy of the read end is closed.
+class FakeLoginManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    std::atomic<int> writeEnd{-1};
+    QString request;
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                    const QString& mode) {
+        request = QStringList{what, who, why, mode}.join('|');
+        int fds[2];
+        if (::pipe(fds) != 0) return {};
+        writeEnd = fds[1];
+        QDBusUnixFileDescriptor readEnd(fds[0]);  // keeps a copy of its own
+        ::close(fds[0]);
+        return readEnd;
+    }
+};
+
+// A private message bus for one test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000))
+            address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+bool readEndClosed(int writeEnd) {
+    pollfd p{writeEnd, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR);
+}
+
+TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    // The login manager answers on a thread of its own while the caller blocks.
+    SerialQueue managerQueue("test.login1");
+    FakeLoginManager* manager = nullptr;
+    bool registered = false;
+    managerQueue.sync([&] {
+        QDBusConnection server = QDBusConnection::connectToBus(bus.address(), "test-login1");
+        manager = new FakeLoginManager;
+        registered = server.registerService("org.freedesktop.login1") &&
+                     server.registerObject("/org/freedesktop/login1", manager,
+                                           QDBusConnection::ExportAllSlots);
+    });
+    ASSERT_TRUE(registered);
+
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "test-client");
+    QString error;
+    std::unique_ptr<IdleInhibitor> inhibitor =
+        IdleInhibitor::begin(client, "Kavora", "Kavora cast screen", &error);
+    ASSERT_TRUE(inhibitor) << error.toStdString();
+    EXPECT_EQ(manager->request, "idle|Kavora|Kavora cast screen|block");
+    const int writeEnd = manager->writeEnd;
+    test::spin(100);
+    EXPECT_FALSE(readEndClosed(writeEnd));  // held
+    inhibitor.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return readEndClosed(writeEnd); }));
+
+    ::close(writeEnd);
+    managerQueue.sync([&] {
+        QDBusConnection::disconnectFromBus("test-login1");
+        delete manager;
+    });
+    QDBusConnection::disconnectFromBus("test-client");
+}
+
+TEST(IdleInhibitor, NoneWithAReasonWithoutLoginManagerOrBus) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection empty = QDBusConnection::connectToBus(bus.address(), "test-empty");
+    QString error;
+    EXPECT_FALSE(IdleInhibitor::begin(empty, "Kavora", "test", &error));
+    EXPECT_FALSE(error.isEmpty());
+    QDBusConnection::disconnectFromBus("test-empty");
+
+    QDBusConnection nowhere =
+        QDBusConnection::connectToBus("unix:path=/nonexistent/kavora-bus", "test-nowhere");
+    error.clear();
+    EXPECT_FALSE(IdleInhibitor::begin(nowhere, "Kavora", "test", &error));
+    EXPECT_FALSE(error.isEmpty());
+    QDBusConnection::disconnectFromBus("test-nowhere");
+}
+
+}  // namespace
+}  // namespace kavora
+
+#include "IdleInhibitorTest.moc"
