@@ -77,8 +77,7 @@ protected:
     }
 
     void start(bool withBridge = true) {
-        ReceiverServiceSeams seams;
-        seams.service = raop.api();
+        ReceiverServiceSeams seams = raop.seams();
         seams.makeDecoder = [this] { return std::make_shared<test::FakeDecoder>(journal); };
         seams.makeAudioPlayer = [this](const PcmFormat&) {
             journal.add("player.make");

@@ -96,6 +96,12 @@ class FakeRaopService {
 public:
     explicit FakeRaopService(Journal& journal) : journal_(journal) {}
     RaopServiceApi api();
+    // Seams with only this service.
+    ReceiverServiceSeams seams() {
+        ReceiverServiceSeams s;
+        s.service = api();
+        return s;
+    }
     std::vector<_tag_IFPCallBack*> initRecords;
     std::vector<airplay_raopservice_t> made, started, stopped, destroyed;
 

@@ -155,9 +155,7 @@ TEST_F(PortWatchdogTest, RestartsOnceOnlyWhenNobodyListens) {
         test::Journal journal;
         test::FakeRaopService raop(journal);
         {
-            ReceiverServiceSeams seams;
-            seams.service = raop.api();
-            ReceiverService service(seams);
+            ReceiverService service(raop.seams());
             service.startAirPlayRaopServicePack();
             journal.clear();
             {
@@ -199,9 +197,7 @@ TEST_F(PortWatchdogTest, RunsByItselfAfterTheDelay) {
     Timings::current().portCheckDelay = 20;
     test::Journal journal;
     test::FakeRaopService raop(journal);
-    ReceiverServiceSeams seams;
-    seams.service = raop.api();
-    ReceiverService service(seams);
+    ReceiverService service(raop.seams());
     service.startAirPlayRaopServicePack();
     EXPECT_TRUE(test::waitUntil([&] { return raop.made.size() == 2; }));
     test::spin(100);
