@@ -91,8 +91,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     call(services_.initLogTool);
     KVLogInfo("{}", std::string(94, '*'));
 
-    KavoraGlobal::setMacCpuChipBrand(
-        macCpuChipBrand(services_.cpuBrandText ? services_.cpuBrandText() : std::nullopt));
+    KavoraGlobal::setMacCpuChipBrand(services_.macCpuChipBrand ? services_.macCpuChipBrand()
+                                                               : QStringLiteral("unknow"));
 
     if (services_.beginActivity) activity_ = services_.beginActivity();
 
@@ -186,8 +186,12 @@ void AppDelegate::initSatausItem() {
 
 void AppDelegate::setCwwifiClient() {
     if (!showDeviceViewController_ || !services_.startWifiMonitoring) return;
-    if (const std::optional<QString> error =
-            services_.startWifiMonitoring(*showDeviceViewController_))
+    const QPointer<AppDelegate> self(this);
+    auto toListScreen = [self](const QString& interfaceName) {
+        if (self && self->showDeviceViewController_)
+            self->showDeviceViewController_->ssidDidChangeForWiFiInterfaceWithName(interfaceName);
+    };
+    if (const std::optional<QString> error = services_.startWifiMonitoring(toListScreen))
         KVSysLog("error : {}", *error);
 }
 
@@ -305,12 +309,6 @@ void AppDelegate::applicationWillTerminate() {
         flush.exec();
     }
     KVLogInfo("application terminates");
-}
-
-QString AppDelegate::macCpuChipBrand(const std::optional<QString>& brandText) {
-    if (brandText && brandText->contains(QLatin1String("Apple"))) return QStringLiteral("Apple");
-    if (brandText && brandText->contains(QLatin1String("Intel"))) return QStringLiteral("Intel");
-    return QStringLiteral("unknow");
 }
 
 }  // namespace kavora

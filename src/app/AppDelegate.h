@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <optional>
 
 #include "app/StartupServices.h"
 
@@ -51,9 +50,6 @@ public:
     // than 259200 s ago.
     void popUpdateDialog(const QString& updateText);
     void StartUpdate();
-
-    // "Apple", "Intel" or "unknow" from the CPU's brand text.
-    static QString macCpuChipBrand(const std::optional<QString>& brandText);
 
     MainWindow* window() const { return window_.get(); }
     AppMenu* appMenu() const { return appMenu_; }

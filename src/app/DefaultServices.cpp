@@ -11,6 +11,7 @@
 #include "core/LogArchive.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "core/WifiClient.h"
 #include "mirroring/AudioOutputSwitcher.h"
 #include "platform/IdleInhibitor.h"
 #include "update/AboutWindowController.h"
@@ -53,8 +54,7 @@ StartupServices StartupServices::defaults() {
         KVLogWarn("object database not built yet: schema {} is not opened", version);
     };
     s.initLogTool = [] { log::initLogTool(log::logOptions(KavoraGlobal::appCachePath())); };
-    // The CPU brand from /proc/cpuinfo, once the helper lands; until then "unknow".
-    s.cpuBrandText = [] { return std::optional<QString>(); };
+    s.macCpuChipBrand = KavoraGlobal::readMacCpuChipBrand;
     s.beginActivity = [] {
         QString error;
         std::unique_ptr<IdleInhibitor> inhibitor = IdleInhibitor::begin(
@@ -64,8 +64,11 @@ StartupServices StartupServices::defaults() {
         return inhibitor;
     };
     s.makeScreens = [] { return std::make_unique<PlaceholderScreens>(); };
-    s.startWifiMonitoring = [](DeviceScreens&) {
-        KVLogWarn("Wi-Fi monitoring not built yet");
+    s.startWifiMonitoring = [](std::function<void(const QString&)> onChange) {
+        WifiClient& client = WifiClient::sharedWiFiClient();
+        QObject::connect(&client, &WifiClient::ssidDidChangeForWiFiInterfaceWithName, &client,
+                         std::move(onChange));
+        client.startMonitoringEvent();
         return std::optional<QString>();
     };
     s.makeSenderNamePrompt = [] { return std::make_unique<UnbuiltSenderNamePrompt>(); };

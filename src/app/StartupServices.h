@@ -29,16 +29,18 @@ struct StartupServices {
     // and replaced by one in memory there: start-up goes on either way.
     std::function<void(int schemaVersion)> migrationConfigWithNewVersion;
     std::function<void()> initLogTool;
-    // The CPU's brand text ("model name" of the first processor); none when it cannot be read.
-    std::function<std::optional<QString>()> cpuBrandText;
+    // "Apple", "Intel" or "unknow": the CPU's maker, which selects the capture path.
+    std::function<QString()> macCpuChipBrand;
     // The user activity for the life of the process: an idle inhibitor; none where the machine
     // has none (the reason goes to the log).
     std::function<std::unique_ptr<IdleInhibitor>()> beginActivity;
     // The device-list and search screens.
     std::function<std::unique_ptr<DeviceScreens>()> makeScreens;
-    // The list screen becomes the Wi-Fi monitor's delegate and monitoring of network-name
-    // changes starts; the error text when it cannot start.
-    std::function<std::optional<QString>(DeviceScreens&)> startWifiMonitoring;
+    // Starts monitoring the network and its name; every change is told to onChange (the list
+    // screen, the Wi-Fi client's delegate). The error text when it cannot start.
+    std::function<std::optional<QString>(
+        std::function<void(const QString& interfaceName)> onChange)>
+        startWifiMonitoring;
     std::function<std::unique_ptr<SenderNamePrompt>()> makeSenderNamePrompt;
     ReceiverServiceSeams receiverService;
     std::function<std::unique_ptr<UpdateController>()> makeUpdateController;

@@ -123,9 +123,9 @@ protected:
         s.initLogTool = [this] {
             journal.add("initLogTool firstStart=" + stored(kKavoraClientFirstTimeInstall));
         };
-        s.cpuBrandText = [this] {
+        s.macCpuChipBrand = [this] {
             journal.add("cpuBrand");
-            return std::optional<QString>("Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz");
+            return QStringLiteral("Intel");
         };
         s.beginActivity = [this] {
             journal.add("beginActivity");
@@ -147,8 +147,9 @@ protected:
             fakeScreens = screens.get();
             return screens;
         };
-        s.startWifiMonitoring = [this](DeviceScreens& screens) {
-            journal.add("wifi delegate=" + yes(&screens == fakeScreens));
+        s.startWifiMonitoring = [this](std::function<void(const QString&)> onChange) {
+            journal.add("wifi screensMade=" + yes(fakeScreens != nullptr));
+            wifiChanged = std::move(onChange);
             return std::optional<QString>("NetworkManager is not running");
         };
         s.makeSenderNamePrompt = [this] {
@@ -216,6 +217,7 @@ protected:
     test::FakeBYOMManager byom{journal};
     RecordingAbout about{journal};
     test::FakeScreens* fakeScreens = nullptr;
+    std::function<void(const QString&)> wifiChanged;
     bool onlyInstance = true;
     double now = 1700000000;
     std::mutex logLock;
@@ -235,7 +237,7 @@ TEST_F(AppDelegateTest, StartsEveryPartInItsOrder) {
         "cpuBrand",
         "beginActivity",
         "makeScreens menus=yes statusItem=yes window=yes queues=yes firstSearch=yes",
-        "wifi delegate=yes",
+        "wifi screensMade=yes",
         "screens.listView",
         "screens.searchView",
         "senderName.firstStart content=yes windowVisible=no",
@@ -259,6 +261,11 @@ TEST_F(AppDelegateTest, StartsEveryPartInItsOrder) {
     EXPECT_TRUE(logged(QString(94, '*')));
     EXPECT_TRUE(logged("<applicationDidFinishLaunching no ssid> change view"));
     EXPECT_TRUE(logged("Language : " + KavoraGlobal::getLanguage()));
+
+    // The list screen is the Wi-Fi client's delegate.
+    journal.clear();
+    wifiChanged("wlan0");
+    EXPECT_EQ(journal.entries(), QStringList({"screens.ssidDidChange wlan0"}));
 }
 
 TEST_F(AppDelegateTest, FirstStartStoresItsMarkersAndALaterStartKeepsThem) {
@@ -398,22 +405,6 @@ TEST_F(AppDelegateTest, UpdateDialogStaysAwayForThreeDaysAfterItWasDismissed) {
     journal.clear();
     NotificationCenter::defaultCenter().post(kAppKavoraStartUpdate);
     EXPECT_EQ(journal.entries(), QStringList({"update.UpdateSoftware"}));  // the same controller
-}
-
-TEST(AppDelegateCpuBrand, FromTheBrandText) {
-    struct Case {
-        std::optional<QString> text;
-        const char* brand;
-    };
-    const Case cases[] = {
-        {QString("Apple M2 Pro"), "Apple"},
-        {QString("Intel(R) Core(TM) i5-1135G7 @ 2.40GHz"), "Intel"},
-        {QString("AMD Ryzen 7 5800X 8-Core Processor"), "unknow"},
-        {QString(""), "unknow"},
-        {std::nullopt, "unknow"},  // could not be read
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(AppDelegate::macCpuChipBrand(c.text), c.brand);
 }
 
 }  // namespace

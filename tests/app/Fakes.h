@@ -74,6 +74,9 @@ public:
     explicit FakeScreens(Journal& journal) : journal_(journal) {}
     QWidget* listView() override;
     QWidget* searchView() override;
+    void ssidDidChangeForWiFiInterfaceWithName(const QString& interfaceName) override {
+        journal_.add("screens.ssidDidChange " + interfaceName);
+    }
     QWidget* search = nullptr;
 
 private:

@@ -5,11 +5,11 @@
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-#include <QProcess>
 #include <atomic>
 
 #include "platform/IdleInhibitor.h"
 #include "platform/SerialQueue.h"
+#include "support/PrivateDBus.h"
 #include "support/TestUtil.h"
 
 namespace kavora {
@@ -37,40 +37,20 @@ public slots:
     }
 };
 
-// A private message bus for one test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000))
-            address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-    }
-    ~PrivateBus() {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
 bool readEndClosed(int writeEnd) {
     pollfd p{writeEnd, POLLOUT, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR);
 }
 
 TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
-    PrivateBus bus;
+    test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     // The login manager answers on a thread of its own while the caller blocks.
     SerialQueue managerQueue("test.login1");
     FakeLoginManager* manager = nullptr;
     bool registered = false;
     managerQueue.sync([&] {
-        QDBusConnection server = QDBusConnection::connectToBus(bus.address(), "test-login1");
+        QDBusConnection server = bus.connect();
         manager = new FakeLoginManager;
         registered = server.registerService("org.freedesktop.login1") &&
                      server.registerObject("/org/freedesktop/login1", manager,
@@ -78,7 +58,7 @@ TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
     });
     ASSERT_TRUE(registered);
 
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "test-client");
+    QDBusConnection client = bus.connect();
     QString error;
     std::unique_ptr<IdleInhibitor> inhibitor =
         IdleInhibitor::begin(client, "Kavora", "Kavora cast screen", &error);
@@ -91,21 +71,15 @@ TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
     EXPECT_TRUE(test::waitUntil([&] { return readEndClosed(writeEnd); }));
 
     ::close(writeEnd);
-    managerQueue.sync([&] {
-        QDBusConnection::disconnectFromBus("test-login1");
-        delete manager;
-    });
-    QDBusConnection::disconnectFromBus("test-client");
+    managerQueue.sync([&] { delete manager; });
 }
 
 TEST(IdleInhibitor, NoneWithAReasonWithoutLoginManagerOrBus) {
-    PrivateBus bus;
+    test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    QDBusConnection empty = QDBusConnection::connectToBus(bus.address(), "test-empty");
     QString error;
-    EXPECT_FALSE(IdleInhibitor::begin(empty, "Kavora", "test", &error));
+    EXPECT_FALSE(IdleInhibitor::begin(bus.connect(), "Kavora", "test", &error));
     EXPECT_FALSE(error.isEmpty());
-    QDBusConnection::disconnectFromBus("test-empty");
 
     QDBusConnection nowhere =
         QDBusConnection::connectToBus("unix:path=/nonexistent/kavora-bus", "test-nowhere");
