@@ -15,7 +15,6 @@
 #include "app/StatusItem.h"
 #include "core/AppNotifications.h"
 #include "core/KavoraGlobal.h"
-#include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
@@ -24,6 +23,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "update/AboutWindowController.h"
 #include "update/UpdateController.h"
@@ -91,14 +91,9 @@ protected:
         Timings::current().portCheckDelay = 600000;  // the port check has tests of its own
         Timings::current().locationTipDelay = 10;
         Timings::current().quitFlushWait = 400;
-        log::setCaptureHook([this](int, const std::string& line) {
-            std::lock_guard guard(logLock);
-            logLines << QString::fromStdString(line);
-        });
     }
     void TearDown() override {
         delegate.reset();
-        log::setCaptureHook(nullptr);
         KavoraGlobal::releaseQueues();
         KavoraGlobal::resetForTesting();
         Timings::reset();
@@ -207,10 +202,7 @@ protected:
             test::waitUntil([&] { return journal.entries().contains("checkLocationTips"); }));
     }
 
-    bool logged(const QString& line) {
-        std::lock_guard guard(logLock);
-        return logLines.contains(line);
-    }
+    bool logged(const QString& line) const { return logs.lines().contains(line); }
 
     Journal journal;
     test::FakeRaopService raop{journal};
@@ -220,8 +212,7 @@ protected:
     std::function<void(const QString&)> wifiChanged;
     bool onlyInstance = true;
     double now = 1700000000;
-    std::mutex logLock;
-    QStringList logLines;
+    test::LogCapture logs;
     std::unique_ptr<AppDelegate> delegate;
 };
 

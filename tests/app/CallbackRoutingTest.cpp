@@ -7,10 +7,10 @@
 #include "Fakes.h"
 #include "app/ReceiverService.h"
 #include "core/KavoraGlobal.h"
-#include "core/Logger.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 
 namespace kavora {
 namespace {
@@ -73,7 +73,6 @@ protected:
         UserDefaults::standard().removeObjectForKey(kAcceptAnyMediaSender);
         KavoraGlobal::resetForTesting();
         Timings::reset();
-        log::setCaptureHook(nullptr);
     }
 
     void start(bool withBridge = true) {
@@ -174,22 +173,20 @@ TEST_F(CallbackRoutingTest, CameraAndMicrophoneBeforeTheBridgeExistsAreDropped) 
 }
 
 TEST_F(CallbackRoutingTest, MicrophoneLengthIsLoggedAtPacket502ThenEvery501) {
-    std::atomic<int> lines{0};
-    log::setCaptureHook([&](int flag, const std::string& line) {
-        if (flag == 0 && line == "------------receive buffer len = 6") ++lines;
-    });
+    test::LogCapture logs;
+    auto lines = [&] { return logs.lines().count("------------receive buffer len = 6"); };
     start();
     const Route packet{"", Call::AudioData, 4, 0, kReceiver, nullptr};
     for (int i = 0; i < 501; ++i)
         deliver(packet);
-    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(lines(), 0);
     deliver(packet);  // 502nd
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(lines(), 1);
     for (int i = 0; i < 500; ++i)
         deliver(packet);
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(lines(), 1);
     deliver(packet);  // 1003rd
-    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(lines(), 2);
 }
 
 // The server's threads call in while the main thread hands over the bridge and a new receiver.

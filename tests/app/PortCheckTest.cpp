@@ -10,9 +10,9 @@
 #include "app/PortCheck.h"
 #include "app/ReceiverService.h"
 #include "core/KavoraGlobal.h"
-#include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 
 namespace kavora {
@@ -96,13 +96,8 @@ class PortWatchdogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Timings::current().portCheckDelay = 600000;  // checked by hand below
-        log::setCaptureHook([this](int, const std::string& line) {
-            std::lock_guard guard(logLock);
-            logLines << QString::fromStdString(line);
-        });
     }
     void TearDown() override {
-        log::setCaptureHook(nullptr);
         NetworkPorts::reset();
         Timings::reset();
     }
@@ -124,8 +119,6 @@ protected:
 
     std::vector<std::unique_ptr<QTcpServer>> ours;
     std::vector<std::unique_ptr<OtherProcessListener>> others;
-    std::mutex logLock;
-    QStringList logLines;
 };
 
 TEST_F(PortWatchdogTest, RestartsOnceOnlyWhenNobodyListens) {
@@ -158,10 +151,7 @@ TEST_F(PortWatchdogTest, RestartsOnceOnlyWhenNobodyListens) {
             ReceiverService service(raop.seams());
             service.startAirPlayRaopServicePack();
             journal.clear();
-            {
-                std::lock_guard guard(logLock);
-                logLines.clear();
-            }
+            test::LogCapture logs;
             service.checkAirPlayServerStatus();
             if (c.restart) {
                 EXPECT_EQ(journal.entries(), QStringList({"service.stop", "service.destroy",
@@ -176,7 +166,7 @@ TEST_F(PortWatchdogTest, RestartsOnceOnlyWhenNobodyListens) {
                 EXPECT_TRUE(journal.entries().isEmpty());
                 EXPECT_EQ(service.mServer(), raop.made[0]);
             }
-            std::lock_guard guard(logLock);
+            const QStringList logLines = logs.lines();
             EXPECT_TRUE(logLines.contains(QStringLiteral("current pid = %1").arg(getpid())));
             EXPECT_TRUE(logLines.contains(QStringLiteral("%1 %2")
                                               .arg(NetworkPorts::current().inboundMirror)

@@ -3,8 +3,8 @@
 
 #include <QDir>
 
-#include "core/Logger.h"
 #include "core/ScriptRunner.h"
+#include "support/LogCapture.h"
 
 namespace kavora {
 namespace {
@@ -46,14 +46,12 @@ TEST(ScriptRunner, RunScripWithoutAdminGivesTheJoinedOutputOfASuccess) {
 }
 
 TEST(ScriptRunner, RunScripWithoutAdminLogsTheCommandAndItsOutput) {
-    std::vector<std::string> lines;
-    log::setCaptureHook([&](int, const std::string& line) { lines.push_back(line); });
+    test::LogCapture logs;
     runScripWithoutAdmin("printf", {"ok"});
     runScripWithoutAdmin("false", {});
-    log::setCaptureHook(nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{"runScripWithoutAdmin,printf ok",
-                                               "runScripWithoutAdmin out = [ok]",
-                                               "runScripWithoutAdmin failed."}));
+    EXPECT_EQ(logs.lines(),
+              QStringList({"runScripWithoutAdmin,printf ok", "runScripWithoutAdmin out = [ok]",
+                           "runScripWithoutAdmin failed."}));
 }
 
 TEST(ScriptRunner, ExecuteCommandGivesStandardOutputWhateverTheExitStatus) {
