@@ -10,10 +10,13 @@
 #include "core/LocalizedText.h"
 #include "core/LogArchive.h"
 #include "core/Logger.h"
+#include "core/ReceiverDatabase.h"
 #include "core/SystemInfo.h"
 #include "core/WifiClient.h"
 #include "mirroring/AudioOutputSwitcher.h"
 #include "platform/IdleInhibitor.h"
+#include "preview/H264Decoder.h"
+#include "preview/KVCAudioStreamPlayer.h"
 #include "update/AboutWindowController.h"
 #include "update/UpdateController.h"
 #include "update/UpdateDetailDialog.h"
@@ -30,6 +33,32 @@ public:
         label->setAlignment(Qt::AlignCenter);
         return label;
     }
+};
+
+// The receiver service's view of the host-preview decoder and player.
+class H264DecoderAdapter final : public PreviewDecoder {
+public:
+    void decodeFrameData(const std::uint8_t* data, std::uint32_t length, int firstFrameFlag,
+                         const QString& senderIp) override {
+        decoder_->decodeFrameData(data, static_cast<std::int32_t>(length), firstFrameFlag,
+                                  senderIp);
+    }
+    void exitPreviewForAbnormalBySelf() override { decoder_->exitPreviewForAbnormalBySelf(); }
+    void publish() override { KavoraGlobal::setH264Decoder(decoder_); }
+
+private:
+    std::shared_ptr<H264Decoder> decoder_ = std::make_shared<H264Decoder>();
+};
+
+class StreamPlayerAdapter final : public PreviewAudioPlayer {
+public:
+    explicit StreamPlayerAdapter(const PcmFormat& f)
+        : player_(static_cast<std::int64_t>(f.sampleRate), f.formatID, f.formatFlags,
+                  f.channelsPerFrame, f.bitsPerChannel, f.framesPerPacket) {}
+    void stop() override { player_.stop(); }
+
+private:
+    KVCAudioStreamPlayer player_;
 };
 
 class UnbuiltSenderNamePrompt final : public SenderNamePrompt {
@@ -51,7 +80,7 @@ StartupServices StartupServices::defaults() {
     s.startLocationService = [] {};
     s.checkLocationTips = [] {};
     s.migrationConfigWithNewVersion = [](int version) {
-        KVLogWarn("object database not built yet: schema {} is not opened", version);
+        ReceiverDatabase::configureDefault(version);
     };
     s.initLogTool = [] { log::initLogTool(log::logOptions(KavoraGlobal::appCachePath())); };
     s.macCpuChipBrand = KavoraGlobal::readMacCpuChipBrand;
@@ -72,8 +101,10 @@ StartupServices StartupServices::defaults() {
         return std::optional<QString>();
     };
     s.makeSenderNamePrompt = [] { return std::make_unique<UnbuiltSenderNamePrompt>(); };
-    // makeDecoder / makeAudioPlayer: the host-preview H264Decoder and KVCAudioStreamPlayer
-    // adapters, once they land; without a decoder the receiver's screen stream is dropped.
+    s.receiverService.makeDecoder = [] { return std::make_shared<H264DecoderAdapter>(); };
+    s.receiverService.makeAudioPlayer = [](const PcmFormat& format) {
+        return std::make_unique<StreamPlayerAdapter>(format);
+    };
     s.receiverService.service = RaopServiceApi::real();
     s.makeUpdateController = [] { return kavora::makeUpdateController(); };
     s.makeUpdateDialog = [] { return makeUpdateDetailDialog(); };
