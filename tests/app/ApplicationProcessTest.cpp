@@ -26,7 +26,7 @@ std::uint16_t freePort() {
 class Session {
 public:
     Session() {
-        for (const char* sub : {"runtime", "cache", "config"})
+        for (const char* sub : {"runtime", "cache", "config", "data"})
             QDir().mkpath(dir_.file(sub));
         ::chmod(QFile::encodeName(dir_.file("runtime")).constData(), 0700);
         QSettings defaults(dir_.file("defaults.ini"), QSettings::IniFormat);
@@ -42,6 +42,9 @@ public:
         env.insert("XDG_RUNTIME_DIR", dir_.file("runtime"));
         env.insert("XDG_CACHE_HOME", dir_.file("cache"));
         env.insert("XDG_CONFIG_HOME", dir_.file("config"));
+        env.insert("XDG_DATA_HOME", dir_.file("data"));
+        // Never the sound server other tests use: the application would load its output there.
+        env.insert("PULSE_SERVER", "unix:" + dir_.file("runtime/no-pulse-here"));
         env.insert("KAVORA_DEFAULTS_FILE", dir_.file("defaults.ini"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
