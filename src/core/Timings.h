@@ -16,6 +16,8 @@ class UserDefaults;
     X(quitFlushWait, 500)        /* pending stop commands may flush before exit */ \
     X(networkRecheck, 3000)      /* the network state is re-read this often */     \
     X(networkManagerCall, 2000)  /* NetworkManager D-Bus call time-out */          \
+    X(locationPoll, 1000)        /* the location permission is read this often */  \
+    X(textFieldMouseDown, 100)   /* a field's click reaches its operator later */  \
     X(locationTipDelay, 1000)    /* the location tip is checked after start */     \
     /* receiver sockets: command connect, password check, a replaced socket's */   \
     /* last writes */                                                              \

@@ -1,0 +1,49 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "platform/SettingsOpener.h"
+
+namespace kavora {
+namespace {
+
+const char kOnboardService[] = "org.onboard.Onboard";
+const char kOnboardPath[] = "/org/onboard/Onboard/Keyboard";
+const char kOnboardInterface[] = "org.onboard.Onboard.Keyboard";
+
+bool showRunningOnboard() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kOnboardService))) return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kOnboardService), QString::fromLatin1(kOnboardPath),
+        QString::fromLatin1(kOnboardInterface), QStringLiteral("Show"));
+    return bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+}
+
+// Fixed programs with fixed arguments, started without a shell.
+bool startInstalled(const QString& program, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(program);
+    return !path.isEmpty() && QProcess::startDetached(path, arguments);
+}
+
+class DesktopSettingsOpener : public SettingsOpener {
+public:
+    bool open(SettingsPane pane) override {
+        if (pane != SettingsPane::KeyboardViewer) return false;
+        return showRunningOnboard() || startInstalled(QStringLiteral("onboard"), {}) ||
+               startInstalled(QStringLiteral("gnome-control-center"),
+                              {QStringLiteral("universal-access")});
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsOpener> makeDesktopSettingsOpener() {
+    return std::make_unique<DesktopSettingsOpener>();
+}
+
+}  // namespace kavora

@@ -1,0 +1,9 @@
+#include "widgets/OtherTipWindowController.h"
+
+namespace kavora {
+
+OtherTipWindowController* OtherTipWindowController::sharedOtherTipWindow() {
+    return sharedWindow<OtherTipWindowController>();
+}
+
+}  // namespace kavora
