@@ -20,6 +20,8 @@ inline constexpr char kKavoraAuthorizationWord[] = "KavoraAuthorizationWord";
 inline constexpr char kKavoraSavedAudioOutput[] = "KavoraSavedAudioOutput";
 // bool, for tests: media from any sender is accepted, not only from the connected receiver.
 inline constexpr char kAcceptAnyMediaSender[] = "KavoraAcceptAnyMediaSender";
+// bool; absent: never asked. Whether the receiver may drive the pointer and keyboard.
+inline constexpr char kKavoraRemoteControlConsent[] = "KavoraRemoteControlConsent";
 
 // Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
 inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";

@@ -14,6 +14,8 @@ enum class SettingsPane {
 class SettingsOpener {
 public:
     virtual ~SettingsOpener() = default;
+    // Whether the desktop has something to open for this pane.
+    virtual bool canOpen(SettingsPane pane) const = 0;
     // True when something was opened; false when the desktop has nothing for this pane.
     virtual bool open(SettingsPane pane) = 0;
 };

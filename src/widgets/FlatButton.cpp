@@ -97,8 +97,9 @@ void FlatButton::setColor(ColorRole role, bool highlight, const QColor& color) {
 }
 
 int FlatButton::runningAnimationCount() const {
-    return static_cast<int>(std::count_if(std::begin(colors_), std::end(colors_),
-                                          [](const AnimatedColor& c) { return !c.animation.isNull(); }));
+    return static_cast<int>(
+        std::count_if(std::begin(colors_), std::end(colors_),
+                      [](const AnimatedColor& c) { return !c.animation.isNull(); }));
 }
 
 void FlatButton::animateColorWithState(int state) {
@@ -290,7 +291,7 @@ void FlatButton::paintEvent(QPaintEvent*) {
                             std::max(0.0, radius - half));
         p.strokePath(edge, QPen(border, borderWidth_));
     }
-    if (hasFocus()) {
+    if (hasFocus() && focusRing_) {
         QPen ring(palette().color(QPalette::Highlight), 2);
         p.setPen(ring);
         p.setBrush(Qt::NoBrush);
@@ -409,6 +410,11 @@ void FlatButton::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+void FlatButton::focusInEvent(QFocusEvent* event) {
+    focusRing_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
 }
 
 void FlatButton::focusOutEvent(QFocusEvent* event) {

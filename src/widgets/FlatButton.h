@@ -115,6 +115,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
@@ -141,6 +142,7 @@ private:
     bool momentary_ = false;
     bool mouseDown_ = false;
     bool pointerInside_ = false;
+    bool focusRing_ = false;  // focus reached by the keyboard
     double onAnimateDuration_ = 0;
     double offAnimateDuration_ = 0;
     double cornerRadius_ = 0;

@@ -30,7 +30,7 @@ OneButtonTipWindow::OneButtonTipWindow() {
     text_->setFont(style::font(14));
     text_->setTextColor(style::kTitleText);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setFixedWidth(kTextWidth);
+    text_->setFixedWidthFittingHeight(kTextWidth, kMinimumTextHeight);
     boxLayout->addWidget(text_);
     layout->addWidget(box_);
 
@@ -44,12 +44,6 @@ OneButtonTipWindow::OneButtonTipWindow() {
     layout->addLayout(row);
 
     connect(button_, &FlatButton::clicked, this, [this] { buttonClicked(); });
-    connect(text_, &PlainTextLabel::textChanged, this, [this] { fitText(); });
-    fitText();
-}
-
-void OneButtonTipWindow::fitText() {
-    text_->setFixedHeight(std::max(kMinimumTextHeight, text_->heightForWidth(kTextWidth)));
 }
 
 void OneButtonTipWindow::showTip(const QString& message, const QString& buttonTitle,
@@ -59,6 +53,7 @@ void OneButtonTipWindow::showTip(const QString& message, const QString& buttonTi
     text_->setStringValue(message);
     button_->setTitle(buttonTitle);
     button_->setIdentifier(identifier);
+    fitToContents();
 }
 
 }  // namespace kavora

@@ -25,9 +25,6 @@ protected:
     QFrame* box_;
     PlainTextLabel* text_;
     FlatButton* button_;
-
-private:
-    void fitText();
 };
 
 }  // namespace kavora

@@ -51,9 +51,17 @@ PlainTextLabel::PlainTextLabel(const QString& text, QWidget* parent) : PlainText
     setText(text);
 }
 
+void PlainTextLabel::setFixedWidthFittingHeight(int width, int minimumHeight) {
+    fitWidth_ = width;
+    fitMinimumHeight_ = minimumHeight;
+    setFixedWidth(width);
+    setFixedHeight(std::max(minimumHeight, heightForWidth(width)));
+}
+
 void PlainTextLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    if (fitWidth_ >= 0) setFixedHeight(std::max(fitMinimumHeight_, heightForWidth(fitWidth_)));
     updateGeometry();
     update();
     emit textChanged(text_);
@@ -87,7 +95,8 @@ int PlainTextLabel::heightForWidth(int width) const {
 
 QSize PlainTextLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const int width = std::min(360, static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1);
+    const int width =
+        std::min(360, static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1);
     return QSize(width, heightForWidth(width));
 }
 
@@ -96,13 +105,20 @@ QSize PlainTextLabel::minimumSizeHint() const {
 }
 
 void PlainTextLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange) {
+        if (fitWidth_ >= 0) setFixedWidthFittingHeight(fitWidth_, fitMinimumHeight_);
+        updateGeometry();
+    }
     QWidget::changeEvent(event);
+}
+
+QColor PlainTextLabel::effectiveTextColor() const {
+    return color_.isValid() ? color_ : palette().color(QPalette::WindowText);
 }
 
 void PlainTextLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    p.setPen(effectiveTextColor());
     QTextLayout layout(shaped(text_), font());
     Laid laid = layOut(layout, width(), wrapMode_, alignment_);
 
@@ -127,8 +143,7 @@ void PlainTextLabel::paintEvent(QPaintEvent*) {
         const QTextLine& line = laid.lines[i];
         if (elide_ && i + 1 == shown && shown < laid.lines.size()) {
             const QString rest = text_.mid(line.textStart()).simplified();
-            const QString cut =
-                QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width());
+            const QString cut = QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width());
             const double x = (alignment_ & Qt::AlignHCenter)
                                  ? (width() - QFontMetricsF(font()).horizontalAdvance(cut)) / 2
                                  : 0;

@@ -29,6 +29,8 @@ public:
     void setTextColor(const QColor& color);
     // Lines that do not fit the height are cut, the last shown one ending in an ellipsis.
     void setElideLastLine(bool elide);
+    // A fixed width, and a height that follows the text (never below minimumHeight).
+    void setFixedWidthFittingHeight(int width, int minimumHeight = 0);
 
     // The height the text needs at a width.
     int heightForWidth(int width) const override;
@@ -40,6 +42,8 @@ signals:
     void textChanged(const QString& text);
 
 protected:
+    // The colour the text is drawn in now.
+    virtual QColor effectiveTextColor() const;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -49,6 +53,8 @@ private:
     QTextOption::WrapMode wrapMode_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     QColor color_;
     bool elide_ = false;
+    int fitWidth_ = -1;  // set: the height follows the text
+    int fitMinimumHeight_ = 0;
 };
 
 }  // namespace kavora

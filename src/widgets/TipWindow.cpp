@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QLayout>
 #include <QScreen>
 
 #include "core/KavoraGlobal.h"
@@ -47,6 +48,14 @@ void TipWindow::showWindow() {
     show();
     raise();
     activateWindow();
+}
+
+void TipWindow::fitToContents() {
+    // Inner layouts first: each one's new size is what the next one out arranges.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QLayout* inner = (*it)->layout()) inner->activate();
+    if (layout()) layout()->activate();
 }
 
 void TipWindow::runModal() {

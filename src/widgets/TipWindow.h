@@ -21,6 +21,8 @@ public:
     void showWindow();
     // Runs the window modally through the modal session; returns when the window closes.
     void runModal();
+    // Lays the window out for its current texts now, not at the next turn of the event loop.
+    void fitToContents();
 
 signals:
     // The window is about to close (its close control, Escape, or a caller's close()).

@@ -14,10 +14,15 @@ const char kOnboardService[] = "org.onboard.Onboard";
 const char kOnboardPath[] = "/org/onboard/Onboard/Keyboard";
 const char kOnboardInterface[] = "org.onboard.Onboard.Keyboard";
 
-bool showRunningOnboard() {
+bool onboardRunning() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()) return false;
-    if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kOnboardService))) return false;
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QString::fromLatin1(kOnboardService));
+}
+
+bool showRunningOnboard() {
+    if (!onboardRunning()) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kOnboardService), QString::fromLatin1(kOnboardPath),
         QString::fromLatin1(kOnboardInterface), QStringLiteral("Show"));
@@ -30,8 +35,17 @@ bool startInstalled(const QString& program, const QStringList& arguments) {
     return !path.isEmpty() && QProcess::startDetached(path, arguments);
 }
 
+bool installed(const QString& program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
 class DesktopSettingsOpener : public SettingsOpener {
 public:
+    bool canOpen(SettingsPane pane) const override {
+        return pane == SettingsPane::KeyboardViewer &&
+               (onboardRunning() || installed(QStringLiteral("onboard")) ||
+                installed(QStringLiteral("gnome-control-center")));
+    }
     bool open(SettingsPane pane) override {
         if (pane != SettingsPane::KeyboardViewer) return false;
         return showRunningOnboard() || startInstalled(QStringLiteral("onboard"), {}) ||

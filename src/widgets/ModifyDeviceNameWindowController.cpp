@@ -1,0 +1,212 @@
+#include "widgets/ModifyDeviceNameWindowController.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+#include "core/KavoraGlobal.h"
+#include "core/LocalizedText.h"
+#include "core/Logger.h"
+#include "core/UserDefaultsKeys.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "widgets/FlatButton.h"
+#include "widgets/PlainTextLabel.h"
+#include "widgets/WidgetIcons.h"
+#include "widgets/WidgetNotifications.h"
+#include "widgets/WidgetStyle.h"
+
+namespace kavora {
+namespace {
+
+constexpr int kWindowWidth = 420;
+constexpr int kContentWidth = kWindowWidth - 2 * 32;
+
+QString firstUnits(const QString& text, int count) {
+    if (text.size() <= count) return text;
+    // A cut between the halves of a surrogate pair drops the lone half.
+    const int cut = text.at(count - 1).isHighSurrogate() ? count - 1 : count;
+    return text.left(cut);
+}
+
+QString fieldStyleSheet() {
+    return QStringLiteral(
+               "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px;"
+               " background: %2; color: %3; selection-background-color: %4; }"
+               "QLineEdit:focus { border: 1px solid %4; background: white; }")
+        .arg(style::kBorder.name(), style::kFieldFill.name(), style::kTitleText.name(),
+             style::kAccent.name());
+}
+
+}  // namespace
+
+ModifyDeviceNameWindowController* ModifyDeviceNameWindowController::sharedInteractionTipWindow() {
+    return sharedWindow<ModifyDeviceNameWindowController>();
+}
+
+ModifyDeviceNameWindowController::ModifyDeviceNameWindowController() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 28, 32, 24);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    imageView_ = new QLabel(this);
+    imageView_->setPixmap(QPixmap::fromImage(icons::deviceNameImage(56)));
+    imageView_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(imageView_);
+    layout->addSpacing(14);
+
+    tipTittle_ =
+        new PlainTextLabel(localizedString(QStringLiteral("ModifyDeviceName_TipTittle")), this);
+    tipTittle_->setFont(style::font(17, true));
+    tipTittle_->setTextColor(style::kTitleText);
+    tipTittle_->setAlignment(Qt::AlignCenter);
+    tipTittle_->setFixedWidthFittingHeight(kContentWidth);
+    layout->addWidget(tipTittle_);
+    layout->addSpacing(8);
+
+    tipContent_ =
+        new PlainTextLabel(localizedString(QStringLiteral("ModifyDeviceName_TipContent")), this);
+    tipContent_->setFont(style::font(13));
+    tipContent_->setTextColor(style::kBodyText);
+    tipContent_->setAlignment(Qt::AlignCenter);
+    tipContent_->setFixedWidthFittingHeight(kContentWidth);
+    layout->addWidget(tipContent_);
+    layout->addSpacing(18);
+
+    editBox_ = new TextFieldExpand(this);
+    editBox_->setFont(style::font(14));
+    editBox_->setFixedSize(kContentWidth, 36);
+    editBox_->setStyleSheet(fieldStyleSheet());
+    editBox_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    const UserDefaults& defaults = UserDefaults::standard();
+    editBox_->setText(defaults.hasStoredValue(QString::fromLatin1(kKavoraMacClientName))
+                          ? defaults.stringForKey(QString::fromLatin1(kKavoraMacClientName))
+                          : sanitizedDeviceName(loginUserName()));
+    editBox_->setTextFieldExpandDelegate(this);
+    editBox_->setIdentifier(QString::fromLatin1(kModifyDeviceNameEdit));
+    layout->addWidget(editBox_);
+    layout->addSpacing(6);
+
+    inputEmptyTip_ =
+        new PlainTextLabel(localizedString(QStringLiteral("InputEmptyTipContext")), this);
+    inputEmptyTip_->setFont(style::font(12));
+    inputEmptyTip_->setTextColor(style::kErrorText);
+    inputEmptyTip_->setFixedWidthFittingHeight(kContentWidth, 18);
+    QSizePolicy keepPlace = inputEmptyTip_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);  // the window does not jump when the hint shows
+    inputEmptyTip_->setSizePolicy(keepPlace);
+    inputEmptyTip_->hide();
+    layout->addWidget(inputEmptyTip_);
+    layout->addSpacing(16);
+
+    cancelButton_ = new FlatButton(localizedString(QStringLiteral("CancelButton")), this);
+    style::styleSecondaryButton(cancelButton_);
+    cancelButton_->setFixedSize(120, style::kButtonHeight);
+    confirmButton_ = new FlatButton(localizedString(QStringLiteral("ConfirmButton")), this);
+    style::stylePrimaryButton(confirmButton_);
+    confirmButton_->setFixedSize(120, style::kButtonHeight);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addStretch();
+    row->addWidget(cancelButton_);
+    row->addWidget(confirmButton_);
+    row->addStretch();
+    layout->addLayout(row);
+
+    connect(cancelButton_, &FlatButton::clicked, this,
+            [this] { modifyDeviceName_cancelButtonClickAction(); });
+    connect(confirmButton_, &FlatButton::clicked, this,
+            [this] { modifyDeviceName_confirmButtonClickAction(); });
+    connect(editBox_, &QLineEdit::textChanged, this, [this] { controlTextDidChange(); });
+    connect(this, &TipWindow::windowWillClose, this, [this] { afterCloseWindowPack(); });
+}
+
+void ModifyDeviceNameWindowController::showForFirstStart() {
+    showWindow();
+    setFloatingLevel();
+    confirmButton_->setIdentifier(QString::fromLatin1(kFirstNoDeviceName));
+    editBox_->setFocus();
+}
+
+void ModifyDeviceNameWindowController::showForDeviceNameItem() {
+    showWindow();
+    editBox_->setText(
+        UserDefaults::standard().stringForKey(QString::fromLatin1(kKavoraMacClientName)));
+    editBox_->setFocus();
+}
+
+QString ModifyDeviceNameWindowController::sanitizedDeviceName(const QString& name) {
+    QString kept;
+    kept.reserve(name.size());
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f) kept.append(c);
+    return firstUnits(kept.trimmed(), kDeviceNameMaxLength);
+}
+
+QString ModifyDeviceNameWindowController::loginUserName() {
+    const QString user = qEnvironmentVariable("USER");
+    if (!user.isEmpty()) return user;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return {};
+}
+
+void ModifyDeviceNameWindowController::controlTextDidChange() {
+    if (!inputEmptyTip_->isHidden()) inputEmptyTip_->hide();
+    const QString text = editBox_->text();
+    if (text.size() > kDeviceNameMaxLength)
+        editBox_->setText(firstUnits(text, kDeviceNameMaxLength));
+}
+
+void ModifyDeviceNameWindowController::markNotFirstTimeInstall() {
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString key = QString::fromLatin1(kKavoraClientFirstTimeInstall);
+    if (defaults.stringForKey(key) == QLatin1String(kIsFirstTimeInstall))
+        defaults.setString(key, QString::fromLatin1(kNotFirstTimeInstall));
+}
+
+void ModifyDeviceNameWindowController::modifyDeviceName_confirmButtonClickAction() {
+    modifyDeviceName_inputEnterKeyAction();
+}
+
+void ModifyDeviceNameWindowController::modifyDeviceName_EnterKeyIsUpOperator(std::uint16_t) {
+    modifyDeviceName_inputEnterKeyAction();
+}
+
+void ModifyDeviceNameWindowController::modifyDeviceName_inputEnterKeyAction() {
+    markNotFirstTimeInstall();
+    const QString name = sanitizedDeviceName(editBox_->text());
+    if (name.isEmpty()) {
+        inputEmptyTip_->show();
+        KVSysLog("the enter modify device name is empty!~~");
+        return;
+    }
+    confirmButton_->setIdentifier(QString());
+    UserDefaults::standard().setString(QString::fromLatin1(kKavoraMacClientName), name);
+    if (KavoraGlobal::getIsConnecting())
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kSendClientInformation));
+    close();
+}
+
+void ModifyDeviceNameWindowController::modifyDeviceName_cancelButtonClickAction() {
+    markNotFirstTimeInstall();
+    if (confirmButton_->identifier() == QLatin1String(kFirstNoDeviceName)) {
+        confirmButton_->setIdentifier(QString());
+        QString login = sanitizedDeviceName(loginUserName());
+        if (login.isEmpty()) login = sanitizedDeviceName(QSysInfo::machineHostName());
+        UserDefaults::standard().setString(QString::fromLatin1(kKavoraMacClientName), login);
+    }
+    close();
+}
+
+void ModifyDeviceNameWindowController::afterCloseWindowPack() {
+    inputEmptyTip_->hide();
+}
+
+}  // namespace kavora

@@ -1,0 +1,93 @@
+#include "widgets/PermissionUtils.h"
+
+#include "core/Logger.h"
+#include "core/UserDefaultsKeys.h"
+#include "platform/UserDefaults.h"
+#include "widgets/RemoteControlConsentWindowController.h"
+
+namespace kavora {
+namespace {
+
+// The desktop's settings, with the remote-control consent as the accessibility pane.
+class ApplicationSettingsOpener : public SettingsOpener {
+public:
+    bool canOpen(SettingsPane pane) const override {
+        return pane == SettingsPane::Accessibility || desktop_->canOpen(pane);
+    }
+    bool open(SettingsPane pane) override {
+        if (pane == SettingsPane::Accessibility) {
+            RemoteControlConsentWindowController::sharedConsentWindow()->showQuestion();
+            return true;
+        }
+        return desktop_->open(pane);
+    }
+
+private:
+    std::unique_ptr<SettingsOpener> desktop_ = makeDesktopSettingsOpener();
+};
+
+std::unique_ptr<SettingsOpener>& opener() {
+    static std::unique_ptr<SettingsOpener> instance;
+    if (!instance) instance = std::make_unique<ApplicationSettingsOpener>();
+    return instance;
+}
+
+std::unique_ptr<DisplayCapabilities>& display() {
+    static std::unique_ptr<DisplayCapabilities> instance;
+    if (!instance) instance = makeXcbDisplayCapabilities();
+    return instance;
+}
+
+}  // namespace
+
+void PermissionUtils::openKeyBoardSetting() {
+    if (!openSettings(SettingsPane::KeyboardViewer))
+        KVLogInfo("no on-screen keyboard on this desktop");
+}
+
+bool PermissionUtils::openSettings(SettingsPane pane) {
+    return opener()->open(pane);
+}
+
+bool PermissionUtils::canOpenSettings(SettingsPane pane) {
+    return opener()->canOpen(pane);
+}
+
+bool PermissionUtils::canRecordScreen() {
+    return display()->canCaptureScreen();
+}
+
+bool PermissionUtils::canInjectInput() {
+    return display()->canInjectInput();
+}
+
+PermissionUtils::Consent PermissionUtils::remoteControlConsent() {
+    const UserDefaults& defaults = UserDefaults::standard();
+    const QString key = QString::fromLatin1(kKavoraRemoteControlConsent);
+    if (!defaults.hasStoredValue(key)) return Consent::kNotAsked;
+    return defaults.boolForKey(key) ? Consent::kAllowed : Consent::kDenied;
+}
+
+void PermissionUtils::setRemoteControlConsent(bool allowed) {
+    UserDefaults::standard().setBool(QString::fromLatin1(kKavoraRemoteControlConsent), allowed);
+}
+
+bool PermissionUtils::isRemoteControlTrusted() {
+    return remoteControlConsent() == Consent::kAllowed && canInjectInput();
+}
+
+bool PermissionUtils::requestRemoteControlConsentOnce() {
+    if (remoteControlConsent() == Consent::kNotAsked)
+        RemoteControlConsentWindowController::sharedConsentWindow()->showQuestion();
+    return isRemoteControlTrusted();
+}
+
+void PermissionUtils::setSettingsOpener(std::unique_ptr<SettingsOpener> replacement) {
+    opener() = std::move(replacement);
+}
+
+void PermissionUtils::setDisplayCapabilities(std::unique_ptr<DisplayCapabilities> replacement) {
+    display() = std::move(replacement);
+}
+
+}  // namespace kavora

@@ -1,0 +1,42 @@
+#pragma once
+// What the application may do on this desktop, and the way to the settings that allow it.
+//
+// Screen capture counts as permitted when the X display can be captured; input injection when it
+// can be captured and has XTEST. Remote control needs, besides, the user's consent: a setting
+// asked for once (the permission that the receiver may drive the pointer and keyboard).
+#include <memory>
+
+#include "platform/DisplayCapabilities.h"
+#include "platform/SettingsOpener.h"
+
+namespace kavora {
+
+class PermissionUtils {
+public:
+    enum class Consent { kNotAsked, kAllowed, kDenied };
+
+    // The on-screen keyboard (or its settings), where the desktop has one.
+    static void openKeyBoardSetting();
+    // Opens what allows the purpose; the accessibility pane is the remote-control consent.
+    static bool openSettings(SettingsPane pane);
+    static bool canOpenSettings(SettingsPane pane);
+
+    static bool canRecordScreen();
+    static bool canInjectInput();
+
+    static Consent remoteControlConsent();
+    static void setRemoteControlConsent(bool allowed);
+    // Remote control may drive this desktop: consent given and input injection possible.
+    static bool isRemoteControlTrusted();
+    // For the remote controller's permission check: the first time (consent never asked) it
+    // shows the consent question and returns at once; it answers isRemoteControlTrusted().
+    static bool requestRemoteControlConsentOnce();
+
+    // Tests replace the desktop's pieces; null restores the real ones.
+    static void setSettingsOpener(std::unique_ptr<SettingsOpener> opener);
+    static void setDisplayCapabilities(std::unique_ptr<DisplayCapabilities> display);
+
+    PermissionUtils() = delete;
+};
+
+}  // namespace kavora

@@ -1,0 +1,42 @@
+#include "widgets/RemoteControlConsentWindowController.h"
+
+#include "core/LocalizedText.h"
+#include "core/Logger.h"
+#include "platform/BundleInfo.h"
+#include "widgets/PermissionUtils.h"
+#include "widgets/PlainTextLabel.h"
+#include "widgets/WidgetIcons.h"
+
+namespace kavora {
+
+RemoteControlConsentWindowController* RemoteControlConsentWindowController::sharedConsentWindow() {
+    return sharedWindow<RemoteControlConsentWindowController>();
+}
+
+RemoteControlConsentWindowController::RemoteControlConsentWindowController()
+    : PromptWindow(icons::permissionImage(56),
+                   localizedString(QStringLiteral("RemoteControlConsent_Deny")),
+                   localizedString(QStringLiteral("RemoteControlConsent_Allow"))) {
+    title_->setStringValue(localizedFormat(QStringLiteral("RemoteControlConsent_Title"),
+                                           {QString::fromLatin1(kBundleName)}));
+    text_->setStringValue(localizedString(QStringLiteral("RemoteControlConsent_Text")));
+}
+
+void RemoteControlConsentWindowController::showQuestion() {
+    showWindow();
+    setFloatingLevel();
+}
+
+void RemoteControlConsentWindowController::primaryClicked() {
+    PermissionUtils::setRemoteControlConsent(true);
+    KVLogInfo("remote control allowed by the user");
+    close();
+}
+
+void RemoteControlConsentWindowController::secondaryClicked() {
+    PermissionUtils::setRemoteControlConsent(false);
+    KVLogInfo("remote control refused by the user");
+    close();
+}
+
+}  // namespace kavora

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "core/LocalizedText.h"
+#include "core/Timings.h"
+
+using namespace kavora;
+
+TEST(WidgetTimings, Defaults) {
+    const Timings t;
+    EXPECT_EQ(t.locationPoll, 1000);       // the location permission is read every second
+    EXPECT_EQ(t.textFieldMouseDown, 100);  // a field's click reaches its operator 0.1 s later
+}
+
+TEST(WidgetTexts, EveryKeyTheWindowsUseHasAnEnglishText) {
+    const char* keys[] = {"ConfirmButton",
+                          "CancelButton",
+                          "CancelButton_Invitate",
+                          "ModifyDeviceName_TipTittle",
+                          "ModifyDeviceName_TipContent",
+                          "InputEmptyTipContext",
+                          "GetPermission_Title_CaptureScreen",
+                          "GetPermission_Title_RemoteControl",
+                          "GetPermission_Text",
+                          "GetPermission_OpenButtonTitle",
+                          "GetPermission_Button_Setting",
+                          "GetPermission_Title_LocationInfo",
+                          "RemoteControlConsent_Title",
+                          "RemoteControlConsent_Text",
+                          "RemoteControlConsent_Allow",
+                          "RemoteControlConsent_Deny"};
+    for (const char* key : keys)
+        EXPECT_TRUE(hasLocalizedString(key)) << key;
+}
