@@ -39,7 +39,7 @@ private:
     void pollOnce();  // one pass of the loop, on the queue
 
     std::unique_ptr<LocationAuthorizationSource> source_;
-    std::int64_t reported_ = -1;  // queue only
+    std::int64_t reported_ = -1;          // queue only
     std::unique_ptr<SerialQueue> queue_;  // destroyed first: the loop stops before the source goes
 };
 

@@ -88,9 +88,9 @@ void ButtonExpand::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(bounds, 6, 6);
     if (!icon().isNull()) {
-        const QRect area(QPoint((width() - iconSize().width()) / 2,
-                                (height() - iconSize().height()) / 2),
-                         iconSize());
+        const QRect area(
+            QPoint((width() - iconSize().width()) / 2, (height() - iconSize().height()) / 2),
+            iconSize());
         icon().paint(&p, area, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
     if (!text().isEmpty()) {

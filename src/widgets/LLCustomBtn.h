@@ -5,8 +5,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QString>
 #include <QPainterPath>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -19,7 +19,13 @@ public:
     // Corner mask bits; -1 (all bits) rounds all four.
     enum Corner : std::int64_t { kTopLeft = 1, kTopRight = 2, kBottomLeft = 4, kBottomRight = 8 };
     enum Alignment { kLeft = 0, kCentered = 1 };  // any other value: right
-    enum LineStyle { kNone = 0, kUnderline, kDoubleUnderline, kStrikethrough, kDoubleStrikethrough };
+    enum LineStyle {
+        kNone = 0,
+        kUnderline,
+        kDoubleUnderline,
+        kStrikethrough,
+        kDoubleStrikethrough
+    };
 
     explicit LLCustomBtn(QWidget* parent = nullptr);
 

@@ -29,8 +29,8 @@ Probe probeDisplay(const QByteArray& name) {
         const xcb_window_t root = screens.data->root;
         xcb_generic_error_t* error = nullptr;
         xcb_get_image_reply_t* image = xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0u), &error);
+            connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0u),
+            &error);
         result.captured = image && !error;
         std::free(image);
         std::free(error);
