@@ -3,11 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPixmap>
 #include <QSysInfo>
-#include <QVBoxLayout>
 
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
@@ -23,9 +19,6 @@
 
 namespace kavora {
 namespace {
-
-constexpr int kWindowWidth = 420;
-constexpr int kContentWidth = kWindowWidth - 2 * 32;
 
 QString firstUnits(const QString& text, int count) {
     if (text.size() <= count) return text;
@@ -49,49 +42,23 @@ ModifyDeviceNameWindowController* ModifyDeviceNameWindowController::sharedIntera
     return sharedWindow<ModifyDeviceNameWindowController>();
 }
 
-ModifyDeviceNameWindowController::ModifyDeviceNameWindowController() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 28, 32, 24);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    imageView_ = new QLabel(this);
-    imageView_->setPixmap(QPixmap::fromImage(icons::deviceNameImage(56)));
-    imageView_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(imageView_);
-    layout->addSpacing(14);
-
-    tipTittle_ =
-        new PlainTextLabel(localizedString(QStringLiteral("ModifyDeviceName_TipTittle")), this);
-    tipTittle_->setFont(style::font(17, true));
-    tipTittle_->setTextColor(style::kTitleText);
-    tipTittle_->setAlignment(Qt::AlignCenter);
-    tipTittle_->setFixedWidthFittingHeight(kContentWidth);
-    layout->addWidget(tipTittle_);
-    layout->addSpacing(8);
-
-    tipContent_ =
-        new PlainTextLabel(localizedString(QStringLiteral("ModifyDeviceName_TipContent")), this);
-    tipContent_->setFont(style::font(13));
-    tipContent_->setTextColor(style::kBodyText);
-    tipContent_->setAlignment(Qt::AlignCenter);
-    tipContent_->setFixedWidthFittingHeight(kContentWidth);
-    layout->addWidget(tipContent_);
-    layout->addSpacing(18);
+ModifyDeviceNameWindowController::ModifyDeviceNameWindowController()
+    : PromptWindow(icons::deviceNameImage(56), localizedString(QStringLiteral("CancelButton")),
+                   localizedString(QStringLiteral("ConfirmButton"))) {
+    title_->setStringValue(localizedString(QStringLiteral("ModifyDeviceName_TipTittle")));
+    text_->setStringValue(localizedString(QStringLiteral("ModifyDeviceName_TipContent")));
 
     editBox_ = new TextFieldExpand(this);
     editBox_->setFont(style::font(14));
     editBox_->setFixedSize(kContentWidth, 36);
     editBox_->setStyleSheet(fieldStyleSheet());
-    editBox_->setAttribute(Qt::WA_MacShowFocusRect, false);
     const UserDefaults& defaults = UserDefaults::standard();
     editBox_->setText(defaults.hasStoredValue(QString::fromLatin1(kKavoraMacClientName))
                           ? defaults.stringForKey(QString::fromLatin1(kKavoraMacClientName))
                           : sanitizedDeviceName(loginUserName()));
     editBox_->setTextFieldExpandDelegate(this);
     editBox_->setIdentifier(QString::fromLatin1(kModifyDeviceNameEdit));
-    layout->addWidget(editBox_);
-    layout->addSpacing(6);
+    addContent(editBox_, 18);
 
     inputEmptyTip_ =
         new PlainTextLabel(localizedString(QStringLiteral("InputEmptyTipContext")), this);
@@ -102,27 +69,8 @@ ModifyDeviceNameWindowController::ModifyDeviceNameWindowController() {
     keepPlace.setRetainSizeWhenHidden(true);  // the window does not jump when the hint shows
     inputEmptyTip_->setSizePolicy(keepPlace);
     inputEmptyTip_->hide();
-    layout->addWidget(inputEmptyTip_);
-    layout->addSpacing(16);
+    addContent(inputEmptyTip_, 6);
 
-    cancelButton_ = new FlatButton(localizedString(QStringLiteral("CancelButton")), this);
-    style::styleSecondaryButton(cancelButton_);
-    cancelButton_->setFixedSize(120, style::kButtonHeight);
-    confirmButton_ = new FlatButton(localizedString(QStringLiteral("ConfirmButton")), this);
-    style::stylePrimaryButton(confirmButton_);
-    confirmButton_->setFixedSize(120, style::kButtonHeight);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
-    row->addStretch();
-    row->addWidget(cancelButton_);
-    row->addWidget(confirmButton_);
-    row->addStretch();
-    layout->addLayout(row);
-
-    connect(cancelButton_, &FlatButton::clicked, this,
-            [this] { modifyDeviceName_cancelButtonClickAction(); });
-    connect(confirmButton_, &FlatButton::clicked, this,
-            [this] { modifyDeviceName_confirmButtonClickAction(); });
     connect(editBox_, &QLineEdit::textChanged, this, [this] { controlTextDidChange(); });
     connect(this, &TipWindow::windowWillClose, this, [this] { afterCloseWindowPack(); });
 }
@@ -130,7 +78,7 @@ ModifyDeviceNameWindowController::ModifyDeviceNameWindowController() {
 void ModifyDeviceNameWindowController::showForFirstStart() {
     showWindow();
     setFloatingLevel();
-    confirmButton_->setIdentifier(QString::fromLatin1(kFirstNoDeviceName));
+    primary_->setIdentifier(QString::fromLatin1(kFirstNoDeviceName));
     editBox_->setFocus();
 }
 
@@ -187,7 +135,7 @@ void ModifyDeviceNameWindowController::modifyDeviceName_inputEnterKeyAction() {
         KVSysLog("the enter modify device name is empty!~~");
         return;
     }
-    confirmButton_->setIdentifier(QString());
+    primary_->setIdentifier(QString());
     UserDefaults::standard().setString(QString::fromLatin1(kKavoraMacClientName), name);
     if (KavoraGlobal::getIsConnecting())
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kSendClientInformation));
@@ -196,8 +144,8 @@ void ModifyDeviceNameWindowController::modifyDeviceName_inputEnterKeyAction() {
 
 void ModifyDeviceNameWindowController::modifyDeviceName_cancelButtonClickAction() {
     markNotFirstTimeInstall();
-    if (confirmButton_->identifier() == QLatin1String(kFirstNoDeviceName)) {
-        confirmButton_->setIdentifier(QString());
+    if (primary_->identifier() == QLatin1String(kFirstNoDeviceName)) {
+        primary_->setIdentifier(QString());
         QString login = sanitizedDeviceName(loginUserName());
         if (login.isEmpty()) login = sanitizedDeviceName(QSysInfo::machineHostName());
         UserDefaults::standard().setString(QString::fromLatin1(kKavoraMacClientName), login);

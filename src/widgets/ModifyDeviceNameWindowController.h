@@ -8,31 +8,26 @@
 // without white space at either end (it goes into the receivers' text protocols).
 #include <QString>
 
+#include "widgets/PromptWindow.h"
 #include "widgets/TextFieldExpand.h"
-#include "widgets/TipWindow.h"
-
-class QLabel;
 
 namespace kavora {
-
-class FlatButton;
-class PlainTextLabel;
 
 // The Confirm button's identifier while the first-start prompt is pending.
 inline constexpr char kFirstNoDeviceName[] = "firstNoDeviceName";
 inline constexpr int kDeviceNameMaxLength = 13;  // UTF-16 code units
 
-class ModifyDeviceNameWindowController : public TipWindow, public TextFieldExpandOperator {
+class ModifyDeviceNameWindowController : public PromptWindow, public TextFieldExpandOperator {
     Q_OBJECT
 public:
     static ModifyDeviceNameWindowController* sharedInteractionTipWindow();
 
-    QLabel* modifyDeviceName_imageView() const { return imageView_; }
-    PlainTextLabel* modifyDeviceName_tipTittle() const { return tipTittle_; }
-    PlainTextLabel* modifyDeviceName_tipContent() const { return tipContent_; }
+    QLabel* modifyDeviceName_imageView() const { return picture_; }
+    PlainTextLabel* modifyDeviceName_tipTittle() const { return title_; }
+    PlainTextLabel* modifyDeviceName_tipContent() const { return text_; }
     TextFieldExpand* modifyDeviceName_editBox() const { return editBox_; }
-    FlatButton* modifyDeviceName_cancelButton() const { return cancelButton_; }
-    FlatButton* modifyDeviceName_confirmButton() const { return confirmButton_; }
+    FlatButton* modifyDeviceName_cancelButton() const { return secondary_; }
+    FlatButton* modifyDeviceName_confirmButton() const { return primary_; }
     PlainTextLabel* modifyDeviceName_InputEmptyTip() const { return inputEmptyTip_; }
 
     // The first start with no stored name: floating, Cancel stores the login name.
@@ -53,18 +48,17 @@ public:
     // The login name of the current user ($USER, else the password database).
     static QString loginUserName();
 
+protected:
+    void primaryClicked() override { modifyDeviceName_confirmButtonClickAction(); }
+    void secondaryClicked() override { modifyDeviceName_cancelButtonClickAction(); }
+
 private:
     friend ModifyDeviceNameWindowController* sharedWindow<ModifyDeviceNameWindowController>();
     ModifyDeviceNameWindowController();
     void markNotFirstTimeInstall();
 
-    QLabel* imageView_;
-    PlainTextLabel* tipTittle_;
-    PlainTextLabel* tipContent_;
     TextFieldExpand* editBox_;
     PlainTextLabel* inputEmptyTip_;
-    FlatButton* cancelButton_;
-    FlatButton* confirmButton_;
 };
 
 }  // namespace kavora

@@ -13,13 +13,12 @@ namespace kavora {
 namespace {
 
 constexpr int kMargin = 32;
-constexpr int kContentWidth = 440 - 2 * kMargin;
 
 }  // namespace
 
 PromptWindow::PromptWindow(const QImage& picture, const QString& secondaryTitle,
                            const QString& primaryTitle) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = layout_ = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, 28, kMargin, 24);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -44,6 +43,7 @@ PromptWindow::PromptWindow(const QImage& picture, const QString& secondaryTitle,
     text_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text_->setFixedWidthFittingHeight(kContentWidth);
     layout->addWidget(text_);
+    contentEnd_ = layout->count();
     layout->addSpacing(22);
 
     secondary_ = new FlatButton(secondaryTitle, this);
@@ -62,6 +62,11 @@ PromptWindow::PromptWindow(const QImage& picture, const QString& secondaryTitle,
 
     connect(primary_, &FlatButton::clicked, this, [this] { primaryClicked(); });
     connect(secondary_, &FlatButton::clicked, this, [this] { secondaryClicked(); });
+}
+
+void PromptWindow::addContent(QWidget* widget, int spaceAbove) {
+    layout_->insertSpacing(contentEnd_++, spaceAbove);
+    layout_->insertWidget(contentEnd_++, widget);
 }
 
 }  // namespace kavora

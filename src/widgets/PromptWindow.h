@@ -7,6 +7,7 @@
 #include "widgets/TipWindow.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace kavora {
 
@@ -16,15 +17,23 @@ class PlainTextLabel;
 class PromptWindow : public TipWindow {
     Q_OBJECT
 protected:
+    static constexpr int kContentWidth = 376;  // of the texts and of what is added below them
+
     PromptWindow(const QImage& picture, const QString& secondaryTitle, const QString& primaryTitle);
     virtual void primaryClicked() = 0;
     virtual void secondaryClicked() = 0;
+    // Adds a widget below the texts (and what was added before), above the buttons.
+    void addContent(QWidget* widget, int spaceAbove);
 
     QLabel* picture_;
     PlainTextLabel* title_;
     PlainTextLabel* text_;
     FlatButton* secondary_;
     FlatButton* primary_;
+
+private:
+    QVBoxLayout* layout_;
+    int contentEnd_ = 0;  // where the next added widget goes in layout_
 };
 
 }  // namespace kavora

@@ -36,6 +36,14 @@ void save(QWidget* widget, const QString& name) {
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
 }
 
+// A white panel, as the windows' content is.
+void makeWhite(QWidget* panel) {
+    panel->setAutoFillBackground(true);
+    QPalette white = panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(white);
+}
+
 struct AlwaysOpens : SettingsOpener {
     bool canOpen(SettingsPane) const override { return true; }
     bool open(SettingsPane) override { return true; }
@@ -45,10 +53,7 @@ struct AlwaysOpens : SettingsOpener {
 
 TEST(Gallery, Buttons) {
     QWidget panel;
-    panel.setAutoFillBackground(true);
-    QPalette white = panel.palette();
-    white.setColor(QPalette::Window, Qt::white);
-    panel.setPalette(white);
+    makeWhite(&panel);
     auto* grid = new QGridLayout(&panel);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setHorizontalSpacing(20);
@@ -138,10 +143,7 @@ TEST(Gallery, Buttons) {
 
 TEST(Gallery, Fields) {
     QWidget panel;
-    panel.setAutoFillBackground(true);
-    QPalette white = panel.palette();
-    white.setColor(QPalette::Window, Qt::white);
-    panel.setPalette(white);
+    makeWhite(&panel);
     panel.resize(420, 220);
     auto* field = new TextFieldExpand(&panel);
     field->setGeometry(24, 24, 372, 36);
