@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 #include "core/KVLocationServer.h"
-#include "core/Logger.h"
 #include "core/Timings.h"
 #include "platform/NotificationCenter.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -48,12 +47,7 @@ TEST(KVLocationServerThreads, ChangesArePostedOnceEachAndUndecidedPostsNothing) 
     int posts = 0;  // main thread only
     NotificationCenter::defaultCenter().addObserver(kLocationAuthorizeChanged, &owner,
                                                     [&](const Notification&) { ++posts; });
-    std::mutex linesLock;  // the loop logs on its own queue
-    std::vector<std::string> lines;
-    log::setCaptureHook([&](int, const std::string& line) {
-        std::lock_guard guard(linesLock);
-        lines.push_back(line);
-    });
+    test::LogCapture log;  // the loop logs on its own queue
     {
         KVLocationServer server(std::make_unique<FakeLocation>(value));
         test::spin(150);
@@ -72,9 +66,7 @@ TEST(KVLocationServerThreads, ChangesArePostedOnceEachAndUndecidedPostsNothing) 
         EXPECT_EQ(KVLocationServer::getLocationServerStatus(), 0);
     }
     test::spin(20);
-    log::setCaptureHook(nullptr);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Location Server Status -1 -- > 1"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "--default--9"), lines.end());
+    EXPECT_TRUE(log.lines().contains("Location Server Status -1 -- > 1"));
+    EXPECT_TRUE(log.lines().contains("--default--9"));
     Timings::reset();
 }

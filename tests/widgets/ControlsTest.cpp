@@ -6,8 +6,8 @@
 
 #include "WidgetTestUtil.h"
 #include "core/IgnoreMouseView.h"
-#include "core/Logger.h"
 #include "core/Timings.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "widgets/ButtonExpand.h"
 #include "widgets/CustomTextFieldCell.h"
@@ -50,17 +50,6 @@ struct RecordingOperator : TextFieldExpandOperator, ButtonExpandOperator {
     }
 };
 
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        log::setCaptureHook([this](int, const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { log::setCaptureHook(nullptr); }
-    bool has(const std::string& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
-
 }  // namespace
 
 TEST(TextFieldExpand, ReturnIsRoutedByIdentifierAndTheKeypadEnterIsNot) {
@@ -79,7 +68,7 @@ TEST(TextFieldExpand, ReturnIsRoutedByIdentifierAndTheKeypadEnterIsNot) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
         RecordingOperator op;
-        LogCapture log;
+        test::LogCapture log;
         TextFieldExpand field;
         field.setIdentifier(QString::fromLatin1(c.identifier));
         field.setTextFieldExpandDelegate(&op);
@@ -88,7 +77,7 @@ TEST(TextFieldExpand, ReturnIsRoutedByIdentifierAndTheKeypadEnterIsNot) {
         EXPECT_TRUE(op.calls.empty()) << "keypad Enter and other keys report nothing";
         QTest::keyRelease(&field, Qt::Key_Return);
         EXPECT_EQ(op.calls, c.calls);
-        EXPECT_TRUE(log.has(c.log));
+        EXPECT_TRUE(log.lines().contains(c.log));
     }
 }
 
@@ -146,13 +135,13 @@ TEST(TextFieldExpand, AMissingOperationIsSkippedAndAFieldOfItsOwnLogsTheErrors) 
     field.setTextFieldExpandDelegate(&empty);
     QTest::keyRelease(&field, Qt::Key_Return);  // nothing to call, nothing breaks
 
-    LogCapture log;
+    test::LogCapture log;
     TextFieldExpand own;
     own.setIdentifier("ownField");
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     own.packMouseDownEvent(click);
-    EXPECT_TRUE(log.has("-- NSTextField mouseDown with identifer error --"));
+    EXPECT_TRUE(log.lines().contains("-- NSTextField mouseDown with identifer error --"));
 }
 
 TEST(ButtonExpand, FirstPressIsRoutedBeforeAnyEntryLaterOnesOnlyWithThePointerInside) {

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "WidgetTestUtil.h"
-#include "core/Logger.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "widgets/FlatButton.h"
 #include "widgets/MasterControlWarnWindowController.h"
@@ -76,8 +76,7 @@ TEST(MasterControlWarnWindow, IdentifierTableByButtonAndByReturn) {
 TEST(MasterControlWarnWindow, KeypadEnterAndOtherKeysOnlyLogTheirCode) {
     MasterControlWarnWindowController* tip =
         MasterControlWarnWindowController::sharedInteractionTipWindow();
-    std::vector<std::string> lines;
-    log::setCaptureHook([&](int, const std::string& line) { lines.push_back(line); });
+    test::LogCapture log;
     test::PostCounter posts(kWithdrawalNames);
     tip->creatWarnWindow("Waiting", "Cancel", "ifp_initiativeRequest");
     QTest::keyRelease(tip, Qt::Key_Enter, Qt::KeypadModifier);
@@ -87,13 +86,8 @@ TEST(MasterControlWarnWindow, KeypadEnterAndOtherKeysOnlyLogTheirCode) {
     QTest::keyRelease(tip, Qt::Key_Return);
     EXPECT_EQ(posts.count(kIniativeCancelRequestIfp), 1);
     EXPECT_FALSE(tip->isVisible());
-    log::setCaptureHook(nullptr);
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "MasterControlWarnWindowController enterKey:76"),
-        lines.end());
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "MasterControlWarnWindowController enterKey:36"),
-        lines.end());
+    EXPECT_TRUE(log.lines().contains("MasterControlWarnWindowController enterKey:76"));
+    EXPECT_TRUE(log.lines().contains("MasterControlWarnWindowController enterKey:36"));
 }
 
 TEST(MasterControlWarnWindow, TwoCallersShareOneWindowAndTheSecondOverwrites) {
