@@ -16,6 +16,7 @@ public:
         if (!window || isRunningModal(window)) return;
         const QPointer<QWidget> guard(window);
         QEventLoop loop;
+        QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
         runs_.push_back({window, &loop});
         const bool madeModal = window->windowModality() == Qt::NonModal;
         if (madeModal) {
