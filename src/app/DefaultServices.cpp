@@ -6,6 +6,7 @@
 #include "app/InstanceLock.h"
 #include "app/StartupServices.h"
 #include "byom/BYOMManager.h"
+#include "core/KVLocationServer.h"
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/LogArchive.h"
@@ -20,6 +21,8 @@
 #include "update/AboutWindowController.h"
 #include "update/UpdateController.h"
 #include "update/UpdateDetailDialog.h"
+#include "widgets/LocationTipsWinController.h"
+#include "widgets/ModifyDeviceNameWindowController.h"
 
 namespace kavora {
 namespace {
@@ -61,10 +64,15 @@ private:
     KVCAudioStreamPlayer player_;
 };
 
-class UnbuiltSenderNamePrompt final : public SenderNamePrompt {
+// The shared sender-name window; it reads the stored name itself.
+class SenderNameWindowPrompt final : public SenderNamePrompt {
 public:
-    void showFirstStartPrompt() override { KVLogWarn("sender-name window not built yet"); }
-    void showToEdit(const QString&) override { KVLogWarn("sender-name window not built yet"); }
+    void showFirstStartPrompt() override {
+        ModifyDeviceNameWindowController::sharedInteractionTipWindow()->showForFirstStart();
+    }
+    void showToEdit(const QString&) override {
+        ModifyDeviceNameWindowController::sharedInteractionTipWindow()->showForDeviceNameItem();
+    }
 };
 
 }  // namespace
@@ -75,10 +83,9 @@ StartupServices StartupServices::defaults() {
         static InstanceLock lock;
         return lock.tryAcquire();
     };
-    // KVLocationServer::getInstance() and checkLocationTips(): on this system location is
-    // always granted, so neither shows anything.
-    s.startLocationService = [] {};
-    s.checkLocationTips = [] {};
+    // On this system location is always granted: the service reports it and the tip stays hidden.
+    s.startLocationService = [] { KVLocationServer::getInstance(); };
+    s.checkLocationTips = [] { LocationTipsWinController::checkLocationTips(); };
     s.migrationConfigWithNewVersion = [](int version) {
         ReceiverDatabase::configureDefault(version);
     };
@@ -100,7 +107,7 @@ StartupServices StartupServices::defaults() {
         client.startMonitoringEvent();
         return std::optional<QString>();
     };
-    s.makeSenderNamePrompt = [] { return std::make_unique<UnbuiltSenderNamePrompt>(); };
+    s.makeSenderNamePrompt = [] { return std::make_unique<SenderNameWindowPrompt>(); };
     s.receiverService.makeDecoder = [] { return std::make_shared<H264DecoderAdapter>(); };
     s.receiverService.makeAudioPlayer = [](const PcmFormat& format) {
         return std::make_unique<StreamPlayerAdapter>(format);
