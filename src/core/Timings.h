@@ -34,6 +34,8 @@ class UserDefaults;
     /* mirroring */                                                                \
     X(mirrorHeartbeat, 1000)                                                       \
     X(mirrorConnectTimeout, 4000)                                                  \
+    X(mirrorStreamConnectTimeout, 6000) /* stream connect */                       \
+    X(encoderRestartDelay, 50)          /* restart after an encoder change */      \
     X(keyboardViewerThrottle, 350)
 
 struct Timings {

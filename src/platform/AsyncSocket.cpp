@@ -61,6 +61,7 @@ struct AsyncSocket::Shared {
     quint16 port = 0, localPort = 0;
     std::atomic<State> state{State::Idle};
     std::atomic<int> queuedWrites{0};
+    std::atomic<qintptr> descriptor{-1};
 };
 
 class AsyncSocket::Core : public QObject {
@@ -180,6 +181,7 @@ private:
             shared_->localHost = plainAddress(socket_->localAddress());
             shared_->localPort = socket_->localPort();
         }
+        shared_->descriptor = socket_->socketDescriptor();
         shared_->state = State::Connected;
         const QString host = plainAddress(socket_->peerAddress());
         const quint16 port = socket_->peerPort();
@@ -322,6 +324,7 @@ private:
     void finish(const std::optional<SocketError>& error) {
         const State before = shared_->state.exchange(State::Disconnected);
         if (before == State::Disconnected) return;
+        shared_->descriptor = -1;
         connectTimer_.stop();
         readTimer_.stop();
         writeTimer_.stop();
@@ -528,6 +531,10 @@ quint16 AsyncSocket::connectedPort() const {
 QString AsyncSocket::localHost() const {
     std::lock_guard guard(shared_->lock);
     return shared_->localHost;
+}
+
+qintptr AsyncSocket::socketDescriptor() const {
+    return shared_->descriptor.load();
 }
 
 quint16 AsyncSocket::localPort() const {

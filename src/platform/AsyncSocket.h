@@ -80,6 +80,9 @@ public:
     quint16 connectedPort() const;
     QString localHost() const;
     quint16 localPort() const;
+    // The connected socket's descriptor, for socket options; -1 unless connected. Use it on the
+    // delivery thread (in a delegate callback), where the socket cannot close meanwhile.
+    qintptr socketDescriptor() const;
 
     struct Shared;  // state read from any thread
     class Core;     // the part that lives on the delivery thread

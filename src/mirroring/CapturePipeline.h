@@ -1,0 +1,97 @@
+#pragma once
+// The capture thread of a cast ("videoData"): at every frame time it grabs the capture rectangle
+// when the screen changed, or repeats the last picture once the screen has stood still for two
+// frame times; every picture passes the frame gate, is converted, encoded and handed to the
+// packet writer on this same thread. The last full-resolution picture stays kept across runs, so
+// a repeat after a size change is scaled to the new size.
+#include <QRect>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "mirroring/SafeModeScramble.h"
+#include "platform/ScreenSource.h"
+#include "platform/VideoEncoder.h"
+
+namespace kavora {
+
+class KeyFramePolicy;
+
+// What the pipeline asks of its owner; called on the capture thread, so thread-safe.
+class CapturePipelineDelegate {
+public:
+    virtual ~CapturePipelineDelegate() = default;
+    // Whether pictures may be captured now (false while a virtual display is not yet on).
+    virtual bool captureEnabled() = 0;
+    // The frame gate: false while a write waits on the stream or the cast is paused.
+    virtual bool frameGateOpen() = 0;
+    virtual void sendPacket(std::uint16_t type, const QByteArray& payload) = 0;
+    // Capture or the encoder could not start; the run has ended.
+    virtual void captureFailed() = 0;
+};
+
+// Counters of the pipeline, read from any thread (benchmarks, tests).
+struct CaptureStats {
+    std::atomic<std::uint64_t> framesGrabbed{0};
+    std::atomic<std::uint64_t> framesRepeated{0};
+    std::atomic<std::uint64_t> framesDropped{0};  // by the gate
+    std::atomic<std::uint64_t> framesSent{0};
+    std::atomic<std::uint64_t> bytesSent{0};
+    std::atomic<std::uint64_t> grabToSendUsTotal{0};  // summed over sent frames
+};
+
+class CapturePipeline {
+public:
+    struct Run {
+        QRect region;  // root-window pixels
+        VideoEncoderConfig encoder;
+        std::function<std::unique_ptr<VideoEncoder>(const VideoEncoderConfig&)> makeEncoder;
+        SafeModeKey safeModeKey = SafeModeKey::defaultKey();
+    };
+
+    CapturePipeline(std::function<std::unique_ptr<ScreenSource>()> makeSource,
+                    CapturePipelineDelegate* delegate, KeyFramePolicy* policy);
+    ~CapturePipeline();
+    CapturePipeline(const CapturePipeline&) = delete;
+    CapturePipeline& operator=(const CapturePipeline&) = delete;
+
+    // Starts a run (after stopping one that runs). Called from the owner's thread.
+    void start(Run run);
+    // Ends the run; the encoder completes its pending frames first.
+    void stop();
+    bool isRunning() const { return thread_.joinable(); }
+    const CaptureStats& stats() const { return stats_; }
+
+private:
+    void loop(Run run);
+    using Clock = std::chrono::steady_clock;
+    void encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
+                       Clock::time_point grabbedAt);
+    void send(VideoEncoder& encoder, Clock::time_point grabbedAt);
+
+    std::function<std::unique_ptr<ScreenSource>()> makeSource_;
+    CapturePipelineDelegate* delegate_;
+    KeyFramePolicy* policy_;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    CaptureStats stats_;
+
+    // Used by the running thread only; kept between runs (the thread's end orders the hand-over).
+    std::unique_ptr<ScreenSource> source_;
+    QRect sourceRegion_;
+    std::optional<ScreenSource::Frame> kept_;
+    std::vector<EncodedSample> samples_;
+    SafeModeKey key_ = SafeModeKey::defaultKey();
+    int encodeErrors_ = 0;
+};
+
+}  // namespace kavora

@@ -1,0 +1,59 @@
+#pragma once
+// A real-time H.264 encoder for BGRA pictures: scales and converts each picture to the encoded
+// size, encodes with no frame reordering and no delay, key frames only when asked for. Used on one
+// thread at a time.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kavora {
+
+struct VideoEncoderConfig {
+    int width = 0;  // the encoded size (even numbers)
+    int height = 0;
+    int fps = 20;
+    std::int64_t averageBitRate = 0;  // bit/s
+    std::int64_t dataRateLimitBytes = 0;
+    std::int64_t dataRateLimitSeconds = 1;
+    std::int64_t maxKeyFrameInterval = 0;  // frames; 0: the encoder's default
+    int threads = 0;                       // 0: up to 8, by the machine
+};
+
+// One encoded frame: NAL units behind 4-byte big-endian lengths.
+struct EncodedSample {
+    QByteArray data;
+    bool keyFrame = false;
+    std::int64_t pts = 0;
+};
+
+struct BgraPicture {
+    const std::uint8_t* bgra = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes per line
+};
+
+class VideoEncoder {
+public:
+    virtual ~VideoEncoder() = default;
+    // The parameter sets of the stream (NAL units without start code or length).
+    virtual QByteArray sps() const = 0;
+    virtual QByteArray pps() const = 0;
+    // Encodes one picture of any size; appends what the encoder gives out now. False on an
+    // error (see lastError).
+    virtual bool encode(const BgraPicture& picture, bool forceKeyFrame,
+                        std::vector<EncodedSample>* out) = 0;
+    // Completes the pending frames.
+    virtual void finish(std::vector<EncodedSample>* out) = 0;
+    virtual QString name() const = 0;
+    virtual QString lastError() const = 0;
+};
+
+// A hardware encoder (VAAPI) when the machine has a render node that takes the configuration,
+// else x264; null when none can be opened (the reasons in *error).
+std::unique_ptr<VideoEncoder> makeVideoEncoder(const VideoEncoderConfig& config,
+                                               QString* error = nullptr);
+
+}  // namespace kavora

@@ -1,0 +1,31 @@
+#pragma once
+// A virtual screen beside the real one that exists while a cast runs: windows can be moved onto
+// it, and the cast captures its rectangle. It reports itself enabled once the display server has
+// switched it on.
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kavora {
+
+class VirtualDisplayProvider {
+public:
+    virtual ~VirtualDisplayProvider() = default;
+    // Makes the screen (width x height); apply brings it online. False, with *error set, when
+    // the display server cannot make it.
+    virtual bool create(int width, int height, bool apply, QString* error) = 0;
+    virtual void destroy() = 0;
+    // 0 while no screen exists.
+    virtual std::uint32_t displayId() const = 0;
+    // Root-window pixels; empty while no screen exists.
+    virtual QRect rect() const = 0;
+    // Called (on any thread) each time this provider's own screen is switched on.
+    virtual void setEnabledHandler(std::function<void()> handler) = 0;
+};
+
+// A RandR monitor beside the screen, the frame buffer enlarged to hold it.
+std::unique_ptr<VirtualDisplayProvider> makeX11VirtualDisplayProvider(const QString& displayName);
+
+}  // namespace kavora

@@ -1,0 +1,275 @@
+// VideoEncoder over libavcodec: libx264 (zero-latency tuning, no B-frames, IDR only on request)
+// or h264_vaapi where a render node exists; libswscale turns BGRA into YUV 4:2:0 at the encoded
+// size.
+#include <QDir>
+#include <QThread>
+#include <algorithm>
+
+#include "platform/VideoEncoder.h"
+#include "platform/linux/H264Bitstream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kavora {
+namespace {
+
+QString avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct BufferDeleter {
+    void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
+};
+
+class AvVideoEncoder final : public VideoEncoder {
+public:
+    bool open(const VideoEncoderConfig& config, const QString& renderNode) {
+        config_ = config;
+        hardware_ = !renderNode.isEmpty();
+        const char* codecName = hardware_ ? "h264_vaapi" : "libx264";
+        const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+        if (!codec) {
+            error_ = QStringLiteral("no %1 encoder in libavcodec").arg(codecName);
+            return false;
+        }
+        name_ = QString::fromLatin1(codec->name);
+        ctx_.reset(avcodec_alloc_context3(codec));
+        frame_.reset(av_frame_alloc());
+        packet_.reset(av_packet_alloc());
+        if (!ctx_ || !frame_ || !packet_) return false;
+
+        AVCodecContext* c = ctx_.get();
+        c->width = config.width;
+        c->height = config.height;
+        c->time_base = AVRational{1, std::max(config.fps, 1)};
+        c->framerate = AVRational{std::max(config.fps, 1), 1};
+        c->gop_size =
+            config.maxKeyFrameInterval > 0
+                ? static_cast<int>(std::min<std::int64_t>(config.maxKeyFrameInterval, INT32_MAX))
+                : -1;
+        c->max_b_frames = 0;
+        c->bit_rate = config.averageBitRate;
+        if (config.dataRateLimitBytes > 0) {
+            const std::int64_t seconds = std::max<std::int64_t>(config.dataRateLimitSeconds, 1);
+            c->rc_max_rate = config.dataRateLimitBytes * 8 / seconds;
+            c->rc_buffer_size = static_cast<int>(config.dataRateLimitBytes * 8);
+        }
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int threads = config.threads;
+        if (threads <= 0) threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+        c->thread_count = threads;
+
+        if (hardware_) {
+            if (!openHardware(renderNode)) return false;
+        } else {
+            c->pix_fmt = AV_PIX_FMT_YUV420P;
+            av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+            av_opt_set(c->priv_data, "forced-idr", "1", 0);
+            // Length-prefixed NAL units; no scene-cut key frames; key frames only on request.
+            av_opt_set(c->priv_data, "x264-params", "annexb=0:scenecut=0:open-gop=0", 0);
+        }
+        const int rc = avcodec_open2(c, codec, nullptr);
+        if (rc < 0) {
+            error_ = QStringLiteral("%1 cannot be opened at %2 x %3: %4")
+                         .arg(name_)
+                         .arg(config.width)
+                         .arg(config.height)
+                         .arg(avError(rc));
+            return false;
+        }
+        if (!readParameterSets()) {
+            error_ = name_ + QStringLiteral(" gave no parameter sets");
+            return false;
+        }
+        frame_->format = hardware_ ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+        frame_->width = config.width;
+        frame_->height = config.height;
+        if (av_frame_get_buffer(frame_.get(), 0) < 0) return false;
+        return true;
+    }
+
+    QByteArray sps() const override { return sps_; }
+    QByteArray pps() const override { return pps_; }
+    QString name() const override { return name_; }
+    QString lastError() const override { return error_; }
+
+    bool encode(const BgraPicture& picture, bool forceKeyFrame,
+                std::vector<EncodedSample>* out) override {
+        if (!picture.bgra || picture.width <= 0 || picture.height <= 0) return false;
+        if (!convert(picture)) return false;
+        AVFrame* input = frame_.get();
+        std::unique_ptr<AVFrame, FrameDeleter> hwFrame;
+        if (hardware_) {
+            hwFrame.reset(av_frame_alloc());
+            if (!hwFrame || av_hwframe_get_buffer(ctx_->hw_frames_ctx, hwFrame.get(), 0) < 0 ||
+                av_hwframe_transfer_data(hwFrame.get(), frame_.get(), 0) < 0) {
+                error_ = name_ + QStringLiteral(": upload failed");
+                return false;
+            }
+            input = hwFrame.get();
+        }
+        input->pts = nextPts_++;
+        input->pict_type = forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        input->key_frame = forceKeyFrame ? 1 : 0;
+        const int rc = avcodec_send_frame(ctx_.get(), input);
+        if (rc < 0) {
+            error_ = name_ + QStringLiteral(": ") + avError(rc);
+            return false;
+        }
+        drain(out);
+        return true;
+    }
+
+    void finish(std::vector<EncodedSample>* out) override {
+        if (!ctx_ || flushed_) return;
+        flushed_ = true;
+        if (avcodec_send_frame(ctx_.get(), nullptr) >= 0) drain(out);
+    }
+
+private:
+    bool openHardware(const QString& renderNode) {
+        AVBufferRef* device = nullptr;
+        int rc = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI,
+                                        renderNode.toLocal8Bit().constData(), nullptr, 0);
+        if (rc < 0) {
+            error_ = QStringLiteral("no VAAPI device at %1: %2").arg(renderNode, avError(rc));
+            return false;
+        }
+        device_.reset(device);
+        AVBufferRef* frames = av_hwframe_ctx_alloc(device_.get());
+        if (!frames) return false;
+        auto* fc = reinterpret_cast<AVHWFramesContext*>(frames->data);
+        fc->format = AV_PIX_FMT_VAAPI;
+        fc->sw_format = AV_PIX_FMT_NV12;
+        fc->width = config_.width;
+        fc->height = config_.height;
+        fc->initial_pool_size = 4;
+        rc = av_hwframe_ctx_init(frames);
+        if (rc < 0) {
+            av_buffer_unref(&frames);
+            error_ = QStringLiteral("VAAPI frames cannot be made: ") + avError(rc);
+            return false;
+        }
+        ctx_->pix_fmt = AV_PIX_FMT_VAAPI;
+        ctx_->hw_frames_ctx = frames;  // the context owns it now
+        av_opt_set_int(ctx_->priv_data, "async_depth", 1, 0);
+        return true;
+    }
+
+    bool readParameterSets() {
+        const QByteArray extra(reinterpret_cast<const char*>(ctx_->extradata),
+                               ctx_->extradata_size);
+        for (const QByteArray& nal : hardware_ ? splitAnnexB(extra) : splitLengthPrefixed(extra)) {
+            const int type = nal.isEmpty() ? 0 : (static_cast<std::uint8_t>(nal[0]) & 0x1f);
+            if (type == 7 && sps_.isEmpty()) sps_ = nal;
+            if (type == 8 && pps_.isEmpty()) pps_ = nal;
+        }
+        return !sps_.isEmpty() && !pps_.isEmpty();
+    }
+
+    bool convert(const BgraPicture& picture) {
+        const int flags = (picture.width == config_.width && picture.height == config_.height)
+                              ? SWS_POINT
+                              : SWS_BILINEAR;
+        if (!sws_ || picture.width != srcWidth_ || picture.height != srcHeight_) {
+            sws_.reset(sws_alloc_context());
+            if (!sws_) return false;
+            SwsContext* s = sws_.get();
+            av_opt_set_int(s, "srcw", picture.width, 0);
+            av_opt_set_int(s, "srch", picture.height, 0);
+            av_opt_set_int(s, "src_format", AV_PIX_FMT_BGRA, 0);
+            av_opt_set_int(s, "dstw", config_.width, 0);
+            av_opt_set_int(s, "dsth", config_.height, 0);
+            av_opt_set_int(s, "dst_format", frame_->format, 0);
+            av_opt_set_int(s, "sws_flags", flags, 0);
+            av_opt_set_int(s, "threads", std::clamp(QThread::idealThreadCount(), 1, 8), 0);
+            if (sws_init_context(s, nullptr, nullptr) < 0) {
+                sws_.reset();
+                error_ = QStringLiteral("no conversion from %1 x %2 to %3 x %4")
+                             .arg(picture.width)
+                             .arg(picture.height)
+                             .arg(config_.width)
+                             .arg(config_.height);
+                return false;
+            }
+            srcWidth_ = picture.width;
+            srcHeight_ = picture.height;
+        }
+        if (av_frame_make_writable(frame_.get()) < 0) return false;
+        const std::uint8_t* src[4] = {picture.bgra, nullptr, nullptr, nullptr};
+        const int srcStride[4] = {picture.stride, 0, 0, 0};
+        return sws_scale(sws_.get(), src, srcStride, 0, picture.height, frame_->data,
+                         frame_->linesize) > 0;
+    }
+
+    void drain(std::vector<EncodedSample>* out) {
+        while (avcodec_receive_packet(ctx_.get(), packet_.get()) >= 0) {
+            EncodedSample sample;
+            const QByteArray bytes(reinterpret_cast<const char*>(packet_->data), packet_->size);
+            sample.data = hardware_ ? annexBToLengthPrefixed(bytes) : bytes;
+            sample.keyFrame = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+            sample.pts = packet_->pts;
+            av_packet_unref(packet_.get());
+            if (out) out->push_back(std::move(sample));
+        }
+    }
+
+    VideoEncoderConfig config_;
+    bool hardware_ = false;
+    bool flushed_ = false;
+    QString name_;
+    QString error_;
+    std::unique_ptr<AVCodecContext, CodecDeleter> ctx_;
+    std::unique_ptr<AVFrame, FrameDeleter> frame_;
+    std::unique_ptr<AVPacket, PacketDeleter> packet_;
+    std::unique_ptr<SwsContext, SwsDeleter> sws_;
+    std::unique_ptr<AVBufferRef, BufferDeleter> device_;
+    int srcWidth_ = 0, srcHeight_ = 0;
+    std::int64_t nextPts_ = 0;
+    QByteArray sps_, pps_;
+};
+
+QString renderNode() {
+    const QStringList nodes = QDir("/dev/dri").entryList({"renderD*"}, QDir::System, QDir::Name);
+    return nodes.isEmpty() ? QString() : QStringLiteral("/dev/dri/") + nodes.first();
+}
+
+}  // namespace
+
+std::unique_ptr<VideoEncoder> makeVideoEncoder(const VideoEncoderConfig& config, QString* error) {
+    av_log_set_level(AV_LOG_ERROR);
+    QStringList reasons;
+    if (const QString node = renderNode(); !node.isEmpty()) {
+        auto hardware = std::make_unique<AvVideoEncoder>();
+        if (hardware->open(config, node)) return hardware;
+        reasons << hardware->lastError();
+    }
+    auto software = std::make_unique<AvVideoEncoder>();
+    if (software->open(config, QString())) return software;
+    reasons << software->lastError();
+    if (error) *error = reasons.join(QStringLiteral("; "));
+    return nullptr;
+}
+
+}  // namespace kavora

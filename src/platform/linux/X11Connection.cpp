@@ -1,0 +1,51 @@
+#include "platform/linux/X11Connection.h"
+
+#include <xcb/randr.h>
+
+#include "platform/ScreenSource.h"
+
+namespace kavora::x11 {
+
+Connection connect(const QString& displayName, xcb_screen_t** screen) {
+    int screenNumber = 0;
+    const QByteArray name = displayName.toLocal8Bit();
+    Connection c(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber));
+    if (!c || xcb_connection_has_error(c.get())) return nullptr;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) return nullptr;
+    *screen = it.data;
+    return c;
+}
+
+QRect primaryMonitorRect(xcb_connection_t* c, xcb_screen_t* screen) {
+    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    auto version = reply(xcb_randr_query_version_reply(
+        c, xcb_randr_query_version(c, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5)) return whole;
+    auto monitors =
+        reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr));
+    if (!monitors) return whole;
+    std::optional<QRect> first;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
+        if (it.data->primary) return r;
+        if (!first) first = r;
+    }
+    return first.value_or(whole);
+}
+
+}  // namespace kavora::x11
+
+namespace kavora {
+
+std::optional<QRect> x11PrimaryMonitorRect(const QString& displayName) {
+    xcb_screen_t* screen = nullptr;
+    x11::Connection c = x11::connect(displayName, &screen);
+    if (!c) return std::nullopt;
+    return x11::primaryMonitorRect(c.get(), screen);
+}
+
+}  // namespace kavora
