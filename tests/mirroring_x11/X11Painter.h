@@ -1,0 +1,36 @@
+#pragma once
+// Puts content on the test X screen: a window over a rectangle, filled with a colour, with an
+// optional bar that moves at a given rate (on a thread of its own).
+#include <xcb/xcb.h>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace kavora::test {
+
+class X11Painter {
+public:
+    X11Painter(const QString& display, const QRect& rect, std::uint32_t rgb);
+    ~X11Painter();
+    bool ok() const { return conn_ != nullptr; }
+    void fill(const QRect& area, std::uint32_t rgb);  // window coordinates
+    void startMoving(int fps);
+    void stopMoving();
+
+private:
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    QRect rect_;
+    std::uint32_t background_;
+    std::thread mover_;
+    std::atomic<bool> moving_{false};
+};
+
+// Runs a program on the test display (DISPLAY set for it alone); returns its exit code.
+int runOnDisplay(const QString& display, const QString& program, const QStringList& arguments);
+
+}  // namespace kavora::test
