@@ -69,6 +69,8 @@ void CapturePipeline::loop(Run run) {
     const int fps = std::max(run.encoder.fps, 1);
     const auto period = std::chrono::nanoseconds(1000000000LL / fps);
     StillScreenRepeat still(fps);
+    // Whether this run's encoder holds the kept picture already converted.
+    bool keptEncoded = false;
     auto next = std::chrono::steady_clock::now();
     std::unique_lock guard(lock_);
     while (!stopping_) {
@@ -87,7 +89,7 @@ void CapturePipeline::loop(Run run) {
                     if (auto frame = source_->grab()) {
                         ++stats_.framesGrabbed;
                         kept_ = *frame;
-                        encodeAndSend(*encoder, *frame, grabbedAt);
+                        keptEncoded = encodeAndSend(*encoder, *frame, grabbedAt, false);
                     }
                 } else {
                     ++stats_.framesDropped;  // the damage stays pending for the next tick
@@ -96,7 +98,7 @@ void CapturePipeline::loop(Run run) {
                 if (still.tick() && kept_) {
                     if (delegate_->frameGateOpen()) {
                         ++stats_.framesRepeated;
-                        encodeAndSend(*encoder, *kept_, Clock::now());
+                        keptEncoded = encodeAndSend(*encoder, *kept_, Clock::now(), keptEncoded);
                     } else {
                         ++stats_.framesDropped;
                     }
@@ -112,16 +114,21 @@ void CapturePipeline::loop(Run run) {
     KVLogInfo("stop screen capture");
 }
 
-void CapturePipeline::encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
-                                    Clock::time_point grabbedAt) {
+bool CapturePipeline::encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
+                                    Clock::time_point grabbedAt, bool again) {
     const bool force = policy_->decide(mirrorTickMs());
     if (force) KVSysLog("req  idr ");
     samples_.clear();
-    if (!encoder.encode({frame.bgra, frame.width, frame.height, frame.stride}, force, &samples_)) {
+    const bool encoded = again
+                             ? encoder.encodeAgain(force, &samples_)
+                             : encoder.encode({frame.bgra, frame.width, frame.height, frame.stride},
+                                              force, &samples_);
+    if (!encoded) {
         if (++encodeErrors_ == 1) KVLogError("frame not encoded: {}", encoder.lastError());
-        return;
+        return false;
     }
     send(encoder, grabbedAt);
+    return true;
 }
 
 void CapturePipeline::send(VideoEncoder& encoder, Clock::time_point grabbedAt) {

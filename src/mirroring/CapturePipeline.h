@@ -72,8 +72,10 @@ public:
 private:
     void loop(Run run);
     using Clock = std::chrono::steady_clock;
-    void encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
-                       Clock::time_point grabbedAt);
+    // again: the encoder converted this same picture last; it is encoded again as it stands.
+    // True when the encoder took the picture.
+    bool encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
+                       Clock::time_point grabbedAt, bool again);
     void send(VideoEncoder& encoder, Clock::time_point grabbedAt);
 
     std::function<std::unique_ptr<ScreenSource>()> makeSource_;

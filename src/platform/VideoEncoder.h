@@ -45,6 +45,9 @@ public:
     // error (see lastError).
     virtual bool encode(const BgraPicture& picture, bool forceKeyFrame,
                         std::vector<EncodedSample>* out) = 0;
+    // Encodes the last picture given to encode() again, without converting it anew; false when
+    // there is none.
+    virtual bool encodeAgain(bool forceKeyFrame, std::vector<EncodedSample>* out) = 0;
     // Completes the pending frames.
     virtual void finish(std::vector<EncodedSample>* out) = 0;
     virtual QString name() const = 0;

@@ -228,6 +228,32 @@ TEST_F(VideoSessionTest, AStillScreenRepeatsTheLastPictureUntilItChanges) {
     EXPECT_GT(stats.framesGrabbed, 3u);
 }
 
+TEST_F(VideoSessionTest, ARepeatAfterASizeChangeIsScaledFromTheKeptPicture) {
+    listen();
+    control_->changing = false;
+    startSession(environment());
+    const CaptureStats& stats = session_->captureStats();
+    ASSERT_TRUE(test::waitUntil([&] { return stats.framesRepeated >= 3; }, 20000));
+    session_->changeEncoderAttributeRelated(
+        {{kEncoderWidth, "320"}, {kEncoderHeight, "180"}, {kEncoderFps, "20"}});
+    ASSERT_TRUE(waitForType(MIRROR_PACKET_SCREEN_CONFIG, 2));
+    const std::size_t seen = sink_.packets().size();
+    ASSERT_TRUE(waitForPackets(seen + 3));
+    session_->stopMirror();
+    ASSERT_TRUE(test::waitUntil([&] { return !session_->isBusy(); }));
+    EXPECT_EQ(control_->grabs, 1);  // the screen was read once; the rest are repeats
+
+    const auto frames = test::probeFrames(h264Path());
+    ASSERT_GE(frames.size(), 6u);
+    int keys = 0;
+    for (const auto& f : frames) {
+        keys += f.keyFrame ? 1 : 0;
+        EXPECT_EQ(f.width, keys >= 2 ? 320 : 640);
+        EXPECT_EQ(f.height, keys >= 2 ? 180 : 360);
+    }
+    EXPECT_EQ(keys, 2);
+}
+
 TEST_F(VideoSessionTest, AReceiverThatClosesTheStreamGetsStatusMinusOne) {
     FakeMirrorSink::Options options;
     options.closeAfterPackets = 5;

@@ -116,8 +116,25 @@ public:
 
     bool encode(const BgraPicture& picture, bool forceKeyFrame,
                 std::vector<EncodedSample>* out) override {
+        converted_ = false;
         if (!picture.bgra || picture.width <= 0 || picture.height <= 0) return false;
         if (!convert(picture)) return false;
+        converted_ = true;
+        return send(forceKeyFrame, out);
+    }
+
+    bool encodeAgain(bool forceKeyFrame, std::vector<EncodedSample>* out) override {
+        return converted_ && send(forceKeyFrame, out);
+    }
+
+    void finish(std::vector<EncodedSample>* out) override {
+        if (!ctx_ || flushed_) return;
+        flushed_ = true;
+        if (avcodec_send_frame(ctx_.get(), nullptr) >= 0) drain(out);
+    }
+
+private:
+    bool send(bool forceKeyFrame, std::vector<EncodedSample>* out) {
         AVFrame* input = frame_.get();
         std::unique_ptr<AVFrame, FrameDeleter> hwFrame;
         if (hardware_) {
@@ -141,13 +158,6 @@ public:
         return true;
     }
 
-    void finish(std::vector<EncodedSample>* out) override {
-        if (!ctx_ || flushed_) return;
-        flushed_ = true;
-        if (avcodec_send_frame(ctx_.get(), nullptr) >= 0) drain(out);
-    }
-
-private:
     bool openHardware(const QString& renderNode) {
         AVBufferRef* device = nullptr;
         int rc = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI,
@@ -217,10 +227,13 @@ private:
             srcHeight_ = picture.height;
         }
         if (av_frame_make_writable(frame_.get()) < 0) return false;
-        const std::uint8_t* src[4] = {picture.bgra, nullptr, nullptr, nullptr};
-        const int srcStride[4] = {picture.stride, 0, 0, 0};
-        return sws_scale(sws_.get(), src, srcStride, 0, picture.height, frame_->data,
-                         frame_->linesize) > 0;
+        // The frame form of the scaler works in slices on its own threads.
+        source_->format = AV_PIX_FMT_BGRA;
+        source_->width = picture.width;
+        source_->height = picture.height;
+        source_->data[0] = const_cast<std::uint8_t*>(picture.bgra);
+        source_->linesize[0] = picture.stride;
+        return sws_scale_frame(sws_.get(), frame_.get(), source_.get()) >= 0;
     }
 
     void drain(std::vector<EncodedSample>* out) {
@@ -238,10 +251,12 @@ private:
     VideoEncoderConfig config_;
     bool hardware_ = false;
     bool flushed_ = false;
+    bool converted_ = false;  // frame_ holds the last picture
     QString name_;
     QString error_;
     std::unique_ptr<AVCodecContext, CodecDeleter> ctx_;
     std::unique_ptr<AVFrame, FrameDeleter> frame_;
+    std::unique_ptr<AVFrame, FrameDeleter> source_{av_frame_alloc()};  // wraps the caller's pixels
     std::unique_ptr<AVPacket, PacketDeleter> packet_;
     std::unique_ptr<SwsContext, SwsDeleter> sws_;
     std::unique_ptr<AVBufferRef, BufferDeleter> device_;
