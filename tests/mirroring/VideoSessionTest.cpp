@@ -275,6 +275,17 @@ TEST_F(VideoSessionTest, AStreamThatCannotConnectGetsStatusMinusOne) {
     EXPECT_EQ(statuses_, std::vector<std::int32_t>{-1});
 }
 
+TEST_F(VideoSessionTest, AStopWhileConnectingNeverStartsACapture) {
+    listen();
+    startSession(environment());
+    session_->stopMirror();  // before the connection is made
+    ASSERT_TRUE(test::waitUntil([&] { return !session_->isBusy(); }, 20000));
+    test::spin(300);
+    EXPECT_FALSE(session_->isCapturing());
+    EXPECT_TRUE(sink_.packets().empty());
+    EXPECT_TRUE(statuses_.empty());
+}
+
 TEST_F(VideoSessionTest, CaptureThatCannotStartGetsStatusMinusOne) {
     listen();
     control_->failStart = true;

@@ -160,7 +160,11 @@ TEST_P(X11CaptureSizes, EveryFrameDecodesAtTheEncodedSizeWithKeyFramesWhereTheRu
 
 INSTANTIATE_TEST_SUITE_P(Screens, X11CaptureSizes,
                          ::testing::Values(SizeCase{{1920, 1080}, {1920, 1080}},
-                                           SizeCase{{2880, 1800}, {1728, 1080}}));
+                                           SizeCase{{2880, 1800}, {1728, 1080}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             return std::to_string(info.param.screen.width()) + "x" +
+                                    std::to_string(info.param.screen.height());
+                         });
 
 TEST_F(X11CaptureTest, ThePointerMovedWithXdotoolIsInThePicture) {
     test::X11Painter painter(testDisplay(), QRect(0, 0, 640, 360), 0x808080);
