@@ -65,74 +65,122 @@ void CapturePipeline::loop(Run run) {
     KVLogInfo("capture {},{} {}x{} -> {} x {} at {} fps with {}", run.region.x(), run.region.y(),
               run.region.width(), run.region.height(), run.encoder.width, run.encoder.height,
               run.encoder.fps, encoder->name());
+    {
+        std::lock_guard guard(encodeLock_);
+        pending_.reset();
+        encoding_ = false;
+        encodeStopping_ = false;
+    }
+    std::thread encodeThread([this, e = encoder.get()] { encodeLoop(e); });
 
     const int fps = std::max(run.encoder.fps, 1);
     const auto period = std::chrono::nanoseconds(1000000000LL / fps);
     StillScreenRepeat still(fps);
-    // Whether this run's encoder holds the kept picture already converted.
-    bool keptEncoded = false;
-    auto next = std::chrono::steady_clock::now();
+    // The kept picture converted by this run's encoder, for repeats.
+    std::shared_ptr<const EncoderPicture> keptConverted;
+    int convertErrors = 0;
+    auto convert = [&](const ScreenSource::Frame& frame) {
+        QString error;
+        auto converted =
+            encoder->convert({frame.bgra, frame.width, frame.height, frame.stride}, &error);
+        if (!converted && ++convertErrors == 1) KVLogError("frame not converted: {}", error);
+        return converted;
+    };
+    auto next = Clock::now();
     std::unique_lock guard(lock_);
     while (!stopping_) {
         next += period;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         if (next < now) next = now;  // behind: no burst to catch up
         if (wake_.wait_until(guard, next, [this] { return stopping_; })) break;
         guard.unlock();
 
         if (delegate_->captureEnabled()) {
+            const bool open = delegate_->frameGateOpen() && encoderIdle();
             if (source_->hasNewFrame()) {
                 still.newFrame();
-                if (delegate_->frameGateOpen()) {
+                if (open) {
                     // A picture that cannot be read is not sent.
                     const auto grabbedAt = Clock::now();
                     if (auto frame = source_->grab()) {
                         ++stats_.framesGrabbed;
                         kept_ = *frame;
-                        keptEncoded = encodeAndSend(*encoder, *frame, grabbedAt, false);
+                        keptConverted = convert(*frame);
+                        if (keptConverted) submit(keptConverted, grabbedAt);
                     }
                 } else {
                     ++stats_.framesDropped;  // the damage stays pending for the next tick
                 }
-            } else {
-                if (still.tick() && kept_) {
-                    if (delegate_->frameGateOpen()) {
-                        ++stats_.framesRepeated;
-                        keptEncoded = encodeAndSend(*encoder, *kept_, Clock::now(), keptEncoded);
-                    } else {
-                        ++stats_.framesDropped;
-                    }
+            } else if (still.tick() && kept_) {
+                if (open) {
+                    const auto grabbedAt = Clock::now();
+                    if (!keptConverted) keptConverted = convert(*kept_);
+                    if (keptConverted && submit(keptConverted, grabbedAt)) ++stats_.framesRepeated;
+                } else {
+                    ++stats_.framesDropped;
                 }
             }
         }
         guard.lock();
     }
     guard.unlock();
-    samples_.clear();
-    encoder->finish(&samples_);
-    send(*encoder, Clock::now());
+    {
+        std::lock_guard encodeGuard(encodeLock_);
+        encodeStopping_ = true;
+    }
+    encodeWake_.notify_all();
+    encodeThread.join();
+    std::vector<EncodedSample> samples;
+    encoder->finish(&samples);
+    send(*encoder, samples, Clock::now());
     KVLogInfo("stop screen capture");
 }
 
-bool CapturePipeline::encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
-                                    Clock::time_point grabbedAt, bool again) {
-    const bool force = policy_->decide(mirrorTickMs());
-    if (force) KVSysLog("req  idr ");
-    samples_.clear();
-    const bool encoded = again
-                             ? encoder.encodeAgain(force, &samples_)
-                             : encoder.encode({frame.bgra, frame.width, frame.height, frame.stride},
-                                              force, &samples_);
-    if (!encoded) {
-        if (++encodeErrors_ == 1) KVLogError("frame not encoded: {}", encoder.lastError());
-        return false;
+bool CapturePipeline::encoderIdle() {
+    std::lock_guard guard(encodeLock_);
+    return !pending_;
+}
+
+bool CapturePipeline::submit(std::shared_ptr<const EncoderPicture> picture,
+                             Clock::time_point grabbedAt) {
+    {
+        std::lock_guard guard(encodeLock_);
+        if (pending_) return false;
+        pending_ = std::move(picture);
+        pendingGrabbedAt_ = grabbedAt;
     }
-    send(encoder, grabbedAt);
+    encodeWake_.notify_one();
     return true;
 }
 
-void CapturePipeline::send(VideoEncoder& encoder, Clock::time_point grabbedAt) {
-    for (const EncodedSample& sample : samples_) {
+void CapturePipeline::encodeLoop(VideoEncoder* encoder) {
+    pthread_setname_np(pthread_self(), "videoEncode");
+    std::vector<EncodedSample> samples;
+    for (;;) {
+        std::shared_ptr<const EncoderPicture> picture;
+        Clock::time_point grabbedAt;
+        {
+            std::unique_lock guard(encodeLock_);
+            encodeWake_.wait(guard, [this] { return encodeStopping_ || pending_; });
+            if (!pending_) return;  // stopping, nothing left
+            picture = std::move(pending_);
+            pending_.reset();
+            grabbedAt = pendingGrabbedAt_;
+        }
+        const bool force = policy_->decide(mirrorTickMs());
+        if (force) KVSysLog("req  idr ");
+        samples.clear();
+        if (!encoder->encode(*picture, force, &samples)) {
+            if (++encodeErrors_ == 1) KVLogError("frame not encoded: {}", encoder->lastError());
+            continue;
+        }
+        send(*encoder, samples, grabbedAt);
+    }
+}
+
+void CapturePipeline::send(VideoEncoder& encoder, std::vector<EncodedSample>& samples,
+                           Clock::time_point grabbedAt) {
+    for (const EncodedSample& sample : samples) {
         if (policy_->takeFirstFrame()) {
             H264Packet config;
             config.packetizeSPS_PPS(encoder.sps(), encoder.pps());

@@ -1,9 +1,12 @@
 #pragma once
-// The capture thread of a cast ("videoData"): at every frame time it grabs the capture rectangle
+// The capture threads of a cast. "videoData": at every frame time it grabs the capture rectangle
 // when the screen changed, or repeats the last picture once the screen has stood still for two
-// frame times; every picture passes the frame gate, is converted, encoded and handed to the
-// packet writer on this same thread. The last full-resolution picture stays kept across runs, so
-// a repeat after a size change is scaled to the new size.
+// frame times; every picture passes the frame gate and is converted to the encoded size there.
+// "videoEncode": takes the newest converted picture, decides on a key frame, encodes it and hands
+// the packets to the writer, while the next picture is grabbed and converted. No picture waits
+// behind another: a tick finds the encoder still busy with one already waiting, and skips. The
+// last full-resolution picture stays kept across runs, so a repeat after a size change is scaled
+// to the new size.
 #include <QRect>
 #include <atomic>
 #include <chrono>
@@ -41,7 +44,7 @@ public:
 struct CaptureStats {
     std::atomic<std::uint64_t> framesGrabbed{0};
     std::atomic<std::uint64_t> framesRepeated{0};
-    std::atomic<std::uint64_t> framesDropped{0};  // by the gate
+    std::atomic<std::uint64_t> framesDropped{0};  // by the gate, or the encoder still busy
     std::atomic<std::uint64_t> framesSent{0};
     std::atomic<std::uint64_t> bytesSent{0};
     std::atomic<std::uint64_t> grabToSendUsTotal{0};  // summed over sent frames
@@ -70,13 +73,14 @@ public:
     const CaptureStats& stats() const { return stats_; }
 
 private:
-    void loop(Run run);
     using Clock = std::chrono::steady_clock;
-    // again: the encoder converted this same picture last; it is encoded again as it stands.
-    // True when the encoder took the picture.
-    bool encodeAndSend(VideoEncoder& encoder, const ScreenSource::Frame& frame,
-                       Clock::time_point grabbedAt, bool again);
-    void send(VideoEncoder& encoder, Clock::time_point grabbedAt);
+    void loop(Run run);
+    // Hands a converted picture to the encoding thread; false while one still waits there.
+    bool submit(std::shared_ptr<const EncoderPicture> picture, Clock::time_point grabbedAt);
+    bool encoderIdle();
+    void encodeLoop(VideoEncoder* encoder);
+    void send(VideoEncoder& encoder, std::vector<EncodedSample>& samples,
+              Clock::time_point grabbedAt);
 
     std::function<std::unique_ptr<ScreenSource>()> makeSource_;
     CapturePipelineDelegate* delegate_;
@@ -87,13 +91,20 @@ private:
     bool stopping_ = false;
     CaptureStats stats_;
 
+    // The hand-over between the two threads, under encodeLock_.
+    std::mutex encodeLock_;
+    std::condition_variable encodeWake_;
+    std::shared_ptr<const EncoderPicture> pending_;
+    Clock::time_point pendingGrabbedAt_;
+    bool encoding_ = false;
+    bool encodeStopping_ = false;
+
     // Used by the running thread only; kept between runs (the thread's end orders the hand-over).
     std::unique_ptr<ScreenSource> source_;
     QRect sourceRegion_;
     std::optional<ScreenSource::Frame> kept_;
-    std::vector<EncodedSample> samples_;
-    SafeModeKey key_ = SafeModeKey::defaultKey();
-    int encodeErrors_ = 0;
+    SafeModeKey key_ = SafeModeKey::defaultKey();  // set before the encoding thread starts
+    int encodeErrors_ = 0;                         // the encoding thread's
 };
 
 }  // namespace kavora

@@ -35,22 +35,31 @@ struct BgraPicture {
     int stride = 0;  // bytes per line
 };
 
+// A picture converted to the encoder's size and format; read-only once made, so it may be kept
+// and encoded again (a still screen) or handed to another thread.
+class EncoderPicture {
+public:
+    virtual ~EncoderPicture() = default;
+};
+
+// convert() and encode() may run on two threads at once (each on one thread at a time), so that
+// the next picture is converted while the last one is encoded.
 class VideoEncoder {
 public:
     virtual ~VideoEncoder() = default;
     // The parameter sets of the stream (NAL units without start code or length).
     virtual QByteArray sps() const = 0;
     virtual QByteArray pps() const = 0;
-    // Encodes one picture of any size; appends what the encoder gives out now. False on an
-    // error (see lastError).
-    virtual bool encode(const BgraPicture& picture, bool forceKeyFrame,
+    // Scales and converts a picture of any size; null on an error (the reason in *error).
+    virtual std::shared_ptr<const EncoderPicture> convert(const BgraPicture& picture,
+                                                          QString* error = nullptr) = 0;
+    // Encodes a picture that this encoder converted; appends what the encoder gives out now.
+    virtual bool encode(const EncoderPicture& picture, bool forceKeyFrame,
                         std::vector<EncodedSample>* out) = 0;
-    // Encodes the last picture given to encode() again, without converting it anew; false when
-    // there is none.
-    virtual bool encodeAgain(bool forceKeyFrame, std::vector<EncodedSample>* out) = 0;
     // Completes the pending frames.
     virtual void finish(std::vector<EncodedSample>* out) = 0;
     virtual QString name() const = 0;
+    // Why opening or the last encode failed (on the thread that encodes).
     virtual QString lastError() const = 0;
 };
 

@@ -214,11 +214,12 @@ TEST_F(VideoSessionTest, AStillScreenRepeatsTheLastPictureUntilItChanges) {
     const CaptureStats& stats = session_->captureStats();
     ASSERT_TRUE(test::waitUntil([&] { return stats.framesRepeated >= 5; }, 20000));
     EXPECT_EQ(stats.framesGrabbed, 1u);
-    // Repeats come at the frame rate: about one per 50 ms, never a burst.
+    // Repeats come at the frame rate, one per 50 ms tick, never a burst: no more of them than
+    // ticks passed (two more allowed for the encoder's varying delay under load).
     const auto packets = sink_.packets();
-    ASSERT_GE(packets.size(), 5u);
+    ASSERT_GE(packets.size(), 6u);
     const std::uint64_t span = packets.back().sendMs - packets[2].sendMs;
-    EXPECT_GE(span, 40u * (packets.size() - 3));
+    EXPECT_LE(packets.size() - 3, span / 50 + 2);
 
     control_->changing = true;
     ASSERT_TRUE(test::waitUntil([&] { return stats.framesGrabbed >= 3; }, 20000));

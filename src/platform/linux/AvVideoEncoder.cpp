@@ -37,6 +37,10 @@ struct PacketDeleter {
 struct SwsDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+struct AvPicture final : EncoderPicture {
+    std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
+};
+
 struct BufferDeleter {
     void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
 };
@@ -54,9 +58,8 @@ public:
         }
         name_ = QString::fromLatin1(codec->name);
         ctx_.reset(avcodec_alloc_context3(codec));
-        frame_.reset(av_frame_alloc());
         packet_.reset(av_packet_alloc());
-        if (!ctx_ || !frame_ || !packet_) return false;
+        if (!ctx_ || !packet_) return false;
 
         AVCodecContext* c = ctx_.get();
         c->width = config.width;
@@ -102,10 +105,6 @@ public:
             error_ = name_ + QStringLiteral(" gave no parameter sets");
             return false;
         }
-        frame_->format = hardware_ ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-        frame_->width = config.width;
-        frame_->height = config.height;
-        if (av_frame_get_buffer(frame_.get(), 0) < 0) return false;
         return true;
     }
 
@@ -114,17 +113,49 @@ public:
     QString name() const override { return name_; }
     QString lastError() const override { return error_; }
 
-    bool encode(const BgraPicture& picture, bool forceKeyFrame,
-                std::vector<EncodedSample>* out) override {
-        converted_ = false;
-        if (!picture.bgra || picture.width <= 0 || picture.height <= 0) return false;
-        if (!convert(picture)) return false;
-        converted_ = true;
-        return send(forceKeyFrame, out);
+    std::shared_ptr<const EncoderPicture> convert(const BgraPicture& picture,
+                                                  QString* error) override {
+        if (!picture.bgra || picture.width <= 0 || picture.height <= 0) return nullptr;
+        auto converted = std::make_shared<AvPicture>();
+        AVFrame* frame = converted->frame.get();
+        if (!frame) return nullptr;
+        frame->format = hardware_ ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+        frame->width = config_.width;
+        frame->height = config_.height;
+        if (av_frame_get_buffer(frame, 0) < 0) {
+            if (error) *error = QStringLiteral("no memory for a picture");
+            return nullptr;
+        }
+        if (!scale(picture, frame, error)) return nullptr;
+        return converted;
     }
 
-    bool encodeAgain(bool forceKeyFrame, std::vector<EncodedSample>* out) override {
-        return converted_ && send(forceKeyFrame, out);
+    bool encode(const EncoderPicture& picture, bool forceKeyFrame,
+                std::vector<EncodedSample>* out) override {
+        const auto* converted = dynamic_cast<const AvPicture*>(&picture);
+        if (!converted) return false;
+        // A reference of its own: the picture itself stays as it is, for repeats.
+        std::unique_ptr<AVFrame, FrameDeleter> input(av_frame_alloc());
+        if (!input) return false;
+        if (hardware_) {
+            if (av_hwframe_get_buffer(ctx_->hw_frames_ctx, input.get(), 0) < 0 ||
+                av_hwframe_transfer_data(input.get(), converted->frame.get(), 0) < 0) {
+                error_ = name_ + QStringLiteral(": upload failed");
+                return false;
+            }
+        } else if (av_frame_ref(input.get(), converted->frame.get()) < 0) {
+            return false;
+        }
+        input->pts = nextPts_++;
+        input->pict_type = forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        input->key_frame = forceKeyFrame ? 1 : 0;
+        const int rc = avcodec_send_frame(ctx_.get(), input.get());
+        if (rc < 0) {
+            error_ = name_ + QStringLiteral(": ") + avError(rc);
+            return false;
+        }
+        drain(out);
+        return true;
     }
 
     void finish(std::vector<EncodedSample>* out) override {
@@ -134,30 +165,6 @@ public:
     }
 
 private:
-    bool send(bool forceKeyFrame, std::vector<EncodedSample>* out) {
-        AVFrame* input = frame_.get();
-        std::unique_ptr<AVFrame, FrameDeleter> hwFrame;
-        if (hardware_) {
-            hwFrame.reset(av_frame_alloc());
-            if (!hwFrame || av_hwframe_get_buffer(ctx_->hw_frames_ctx, hwFrame.get(), 0) < 0 ||
-                av_hwframe_transfer_data(hwFrame.get(), frame_.get(), 0) < 0) {
-                error_ = name_ + QStringLiteral(": upload failed");
-                return false;
-            }
-            input = hwFrame.get();
-        }
-        input->pts = nextPts_++;
-        input->pict_type = forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        input->key_frame = forceKeyFrame ? 1 : 0;
-        const int rc = avcodec_send_frame(ctx_.get(), input);
-        if (rc < 0) {
-            error_ = name_ + QStringLiteral(": ") + avError(rc);
-            return false;
-        }
-        drain(out);
-        return true;
-    }
-
     bool openHardware(const QString& renderNode) {
         AVBufferRef* device = nullptr;
         int rc = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI,
@@ -198,11 +205,10 @@ private:
         return !sps_.isEmpty() && !pps_.isEmpty();
     }
 
-    bool convert(const BgraPicture& picture) {
-        const int flags = (picture.width == config_.width && picture.height == config_.height)
-                              ? SWS_POINT
-                              : SWS_BILINEAR;
+    bool scale(const BgraPicture& picture, AVFrame* out, QString* error) {
         if (!sws_ || picture.width != srcWidth_ || picture.height != srcHeight_) {
+            const bool sameSize =
+                picture.width == config_.width && picture.height == config_.height;
             sws_.reset(sws_alloc_context());
             if (!sws_) return false;
             SwsContext* s = sws_.get();
@@ -211,29 +217,33 @@ private:
             av_opt_set_int(s, "src_format", AV_PIX_FMT_BGRA, 0);
             av_opt_set_int(s, "dstw", config_.width, 0);
             av_opt_set_int(s, "dsth", config_.height, 0);
-            av_opt_set_int(s, "dst_format", frame_->format, 0);
-            av_opt_set_int(s, "sws_flags", flags, 0);
+            av_opt_set_int(s, "dst_format", out->format, 0);
+            av_opt_set_int(s, "sws_flags", sameSize ? SWS_POINT : SWS_BILINEAR, 0);
             av_opt_set_int(s, "threads", std::clamp(QThread::idealThreadCount(), 1, 8), 0);
             if (sws_init_context(s, nullptr, nullptr) < 0) {
                 sws_.reset();
-                error_ = QStringLiteral("no conversion from %1 x %2 to %3 x %4")
-                             .arg(picture.width)
-                             .arg(picture.height)
-                             .arg(config_.width)
-                             .arg(config_.height);
+                if (error)
+                    *error = QStringLiteral("no conversion from %1 x %2 to %3 x %4")
+                                 .arg(picture.width)
+                                 .arg(picture.height)
+                                 .arg(config_.width)
+                                 .arg(config_.height);
                 return false;
             }
             srcWidth_ = picture.width;
             srcHeight_ = picture.height;
         }
-        if (av_frame_make_writable(frame_.get()) < 0) return false;
         // The frame form of the scaler works in slices on its own threads.
         source_->format = AV_PIX_FMT_BGRA;
         source_->width = picture.width;
         source_->height = picture.height;
         source_->data[0] = const_cast<std::uint8_t*>(picture.bgra);
         source_->linesize[0] = picture.stride;
-        return sws_scale_frame(sws_.get(), frame_.get(), source_.get()) >= 0;
+        if (sws_scale_frame(sws_.get(), out, source_.get()) < 0) {
+            if (error) *error = QStringLiteral("the picture could not be converted");
+            return false;
+        }
+        return true;
     }
 
     void drain(std::vector<EncodedSample>* out) {
@@ -251,11 +261,9 @@ private:
     VideoEncoderConfig config_;
     bool hardware_ = false;
     bool flushed_ = false;
-    bool converted_ = false;  // frame_ holds the last picture
     QString name_;
-    QString error_;
+    QString error_;  // of open and encode
     std::unique_ptr<AVCodecContext, CodecDeleter> ctx_;
-    std::unique_ptr<AVFrame, FrameDeleter> frame_;
     std::unique_ptr<AVFrame, FrameDeleter> source_{av_frame_alloc()};  // wraps the caller's pixels
     std::unique_ptr<AVPacket, PacketDeleter> packet_;
     std::unique_ptr<SwsContext, SwsDeleter> sws_;
