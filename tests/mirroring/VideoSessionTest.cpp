@@ -216,8 +216,8 @@ TEST_F(VideoSessionTest, AStillScreenRepeatsTheLastPictureUntilItChanges) {
     EXPECT_EQ(stats.framesGrabbed, 1u);
     // Repeats come at the frame rate, one per 50 ms tick, never a burst: no more of them than
     // ticks passed (two more allowed for the encoder's varying delay under load).
+    ASSERT_TRUE(waitForPackets(7));
     const auto packets = sink_.packets();
-    ASSERT_GE(packets.size(), 6u);
     const std::uint64_t span = packets.back().sendMs - packets[2].sendMs;
     EXPECT_LE(packets.size() - 3, span / 50 + 2);
 
