@@ -96,7 +96,9 @@ void CapturePipeline::loop(Run run) {
         guard.unlock();
 
         if (delegate_->captureEnabled()) {
-            const bool open = delegate_->frameGateOpen() && encoderIdle();
+            // With a picture still waiting for the encoder, this tick waits (up to a frame time)
+            // until the encoder takes it, so the rate follows the encoder, not whole ticks.
+            const bool open = delegate_->frameGateOpen() && encoderIdle(period);
             if (source_->hasNewFrame()) {
                 still.newFrame();
                 if (open) {
@@ -136,9 +138,10 @@ void CapturePipeline::loop(Run run) {
     KVLogInfo("stop screen capture");
 }
 
-bool CapturePipeline::encoderIdle() {
-    std::lock_guard guard(encodeLock_);
-    return !pending_;
+bool CapturePipeline::encoderIdle(std::chrono::nanoseconds wait) {
+    std::unique_lock guard(encodeLock_);
+    return encodeWake_.wait_for(guard, wait, [this] { return !pending_ || encodeStopping_; }) &&
+           !pending_;
 }
 
 bool CapturePipeline::submit(std::shared_ptr<const EncoderPicture> picture,
@@ -149,7 +152,7 @@ bool CapturePipeline::submit(std::shared_ptr<const EncoderPicture> picture,
         pending_ = std::move(picture);
         pendingGrabbedAt_ = grabbedAt;
     }
-    encodeWake_.notify_one();
+    encodeWake_.notify_all();
     return true;
 }
 
@@ -167,6 +170,7 @@ void CapturePipeline::encodeLoop(VideoEncoder* encoder) {
             pending_.reset();
             grabbedAt = pendingGrabbedAt_;
         }
+        encodeWake_.notify_all();  // a capture tick may wait for this
         const bool force = policy_->decide(mirrorTickMs());
         if (force) KVSysLog("req  idr ");
         samples.clear();

@@ -3,8 +3,9 @@
 // when the screen changed, or repeats the last picture once the screen has stood still for two
 // frame times; every picture passes the frame gate and is converted to the encoded size there.
 // "videoEncode": takes the newest converted picture, decides on a key frame, encodes it and hands
-// the packets to the writer, while the next picture is grabbed and converted. No picture waits
-// behind another: a tick finds the encoder still busy with one already waiting, and skips. The
+// the packets to the writer, while the next picture is grabbed and converted. At most one
+// picture waits for the encoder; a tick that finds one waiting waits for the encoder to take it
+// (up to a frame time, then the tick is skipped). The
 // last full-resolution picture stays kept across runs, so a repeat after a size change is scaled
 // to the new size.
 #include <QRect>
@@ -77,7 +78,8 @@ private:
     void loop(Run run);
     // Hands a converted picture to the encoding thread; false while one still waits there.
     bool submit(std::shared_ptr<const EncoderPicture> picture, Clock::time_point grabbedAt);
-    bool encoderIdle();
+    // Whether no picture waits for the encoder, after waiting up to wait for it to be taken.
+    bool encoderIdle(std::chrono::nanoseconds wait);
     void encodeLoop(VideoEncoder* encoder);
     void send(VideoEncoder& encoder, std::vector<EncodedSample>& samples,
               Clock::time_point grabbedAt);
