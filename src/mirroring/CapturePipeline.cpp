@@ -43,7 +43,7 @@ void CapturePipeline::stop() {
 
 void CapturePipeline::loop(Run run) {
     pthread_setname_np(pthread_self(), "videoData");
-    if (!source_) source_ = makeSource_();
+    if (!source_ && makeSource_) source_ = makeSource_();
     if (run.region != sourceRegion_ || !source_) {
         kept_.reset();  // a picture of another rectangle is never repeated
         sourceRegion_ = QRect();
@@ -171,6 +171,12 @@ void CapturePipeline::encodeLoop(VideoEncoder* encoder) {
             grabbedAt = pendingGrabbedAt_;
         }
         encodeWake_.notify_all();  // a capture tick may wait for this
+        // The gate again, now that the picture reaches the encoder: what was written meanwhile
+        // may still wait on the stream. A still screen repeats the kept picture later.
+        if (!delegate_->frameGateOpen()) {
+            ++stats_.framesDropped;
+            continue;
+        }
         const bool force = policy_->decide(mirrorTickMs());
         if (force) KVSysLog("req  idr ");
         samples.clear();
