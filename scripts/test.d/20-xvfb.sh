@@ -17,4 +17,5 @@ if command -v Xvfb >/dev/null 2>&1; then
   else
     echo "Xvfb did not start; the screen-capture tests are skipped" >&2
   fi
+  unset xvfb_display_file
 fi
