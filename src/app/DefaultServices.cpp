@@ -1,19 +1,23 @@
 // The neighbours start-up uses in the real application. Where a neighbour is not built yet its
 // entry is a stand-in that says so in the log; the lead wires each real one here as it lands.
 #include <QDateTime>
-#include <QLabel>
+#include <QPointer>
 
 #include "app/InstanceLock.h"
+#include "app/MainWindow.h"
 #include "app/StartupServices.h"
 #include "byom/BYOMManager.h"
 #include "core/KVLocationServer.h"
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
-#include "core/LogArchive.h"
 #include "core/Logger.h"
 #include "core/ReceiverDatabase.h"
 #include "core/SystemInfo.h"
 #include "core/WifiClient.h"
+#include "discovery/DeviceListScreens.h"
+#include "discovery/DeviceScreenConnector.h"
+#include "discovery/SearchDeviceViewController.h"
+#include "discovery/ShowDeviceViewController.h"
 #include "mirroring/AudioOutputSwitcher.h"
 #include "platform/IdleInhibitor.h"
 #include "preview/H264Decoder.h"
@@ -23,19 +27,59 @@
 #include "update/UpdateDetailDialog.h"
 #include "widgets/LocationTipsWinController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
+#include "widgets/SettingsMenu.h"
 
 namespace kavora {
 namespace {
 
-// Until the device-list and search screens land: an empty list page and a searching page.
-class PlaceholderScreens final : public DeviceScreens {
+// Until the connection handshake lands: the fields show the input-empty tip, everything else is
+// logged.
+class HandshakeNotBuilt final : public ListScreenConnector {
 public:
-    QWidget* listView() override { return new QWidget; }
-    QWidget* searchView() override {
-        auto* label = new QLabel(localizedString(QStringLiteral("App_SearchingPlaceholder")));
-        label->setAlignment(Qt::AlignCenter);
-        return label;
+    explicit HandshakeNotBuilt(DeviceScreenBase* screen) : screen_(screen) {}
+    void packIpOrPinConnect() override {
+        if (screen_ && screen_->ipOrPinText().isEmpty()) {
+            screen_->showInputEmptyTip();
+            screen_->closeSuggestions();
+            return;
+        }
+        KVLogWarn("connecting is not built yet");
     }
+    void connectBySuggestion(const QString&) override { KVLogWarn("connecting is not built yet"); }
+    bool isConnectTipVisible() const override { return false; }
+    void connectFromList(const DevicePtr&) override { KVLogWarn("connecting is not built yet"); }
+    void connectOperator(const DevicePtr&, DevicesManager*) override {
+        KVLogWarn("connecting is not built yet");
+    }
+    void endSession() override {}
+
+private:
+    QPointer<DeviceScreenBase> screen_;
+};
+
+// The device-list and search screens as pages of the main window.
+class MainWindowScreens final : public DeviceScreens {
+public:
+    MainWindowScreens() {
+        auto* window = qobject_cast<MainWindow*>(KavoraGlobal::getOnlyWindow());
+        DeviceListScreens::Options options;
+        options.menuActions.about = [] {
+            AboutWindowController::sharedInteractionTipWindow().showWindow();
+        };
+        options.menuActions.log = [] { SettingsMenu::createAppLogArchive(); };
+        screens_ = std::make_unique<DeviceListScreens>(window->screens(), std::move(options));
+        screens_->setConnectors(std::make_unique<HandshakeNotBuilt>(screens_->list()),
+                                std::make_unique<HandshakeNotBuilt>(screens_->search()));
+    }
+    QWidget* listView() override { return screens_->list(); }
+    QWidget* searchView() override { return screens_->search(); }
+    void ssidDidChangeForWiFiInterfaceWithName(const QString& interfaceName) override {
+        if (ShowDeviceViewController* list = screens_->list())
+            list->ssidDidChangeForWiFiInterfaceWithName(interfaceName);
+    }
+
+private:
+    std::unique_ptr<DeviceListScreens> screens_;
 };
 
 // The receiver service's view of the host-preview decoder and player.
@@ -99,7 +143,7 @@ StartupServices StartupServices::defaults() {
             KVLogWarn("no idle inhibitor ({}): the machine may sleep while idle", error);
         return inhibitor;
     };
-    s.makeScreens = [] { return std::make_unique<PlaceholderScreens>(); };
+    s.makeScreens = [] { return std::make_unique<MainWindowScreens>(); };
     s.startWifiMonitoring = [](std::function<void(const QString&)> onChange) {
         WifiClient& client = WifiClient::sharedWiFiClient();
         QObject::connect(&client, &WifiClient::ssidDidChangeForWiFiInterfaceWithName, &client,
@@ -120,11 +164,7 @@ StartupServices StartupServices::defaults() {
     };
     s.byomManager = []() -> BYOMManager& { return BYOMManager::getInstance(); };
     s.setDefaultAudioOutput = audio_set_default_output;
-    s.collectLogs = [] {
-        const QString folder = KavoraGlobal::appCachePath();
-        KavoraGlobal::deleteZipFilesInLogDirectory(folder, false);
-        KavoraGlobal::createZipLog(folder);
-    };
+    s.collectLogs = [] { SettingsMenu::createAppLogArchive(); };
     s.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
     return s;
 }

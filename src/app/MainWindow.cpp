@@ -1,15 +1,19 @@
 #include "app/MainWindow.h"
 
+#include <QLayout>
 #include <QStackedWidget>
 
 #include "core/LocalizedText.h"
+#include "discovery/ScreenGeometry.h"
 
 namespace kavora {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), screens_(new QStackedWidget(this)) {
     setWindowTitle(localizedString(QStringLiteral("App_Title")));
     setCentralWidget(screens_);
-    setFixedSize(800, 560);
+    // The screens are laid out for a content of 860 x 630; the window keeps that size.
+    screens_->setFixedSize(kScreenWidth, kScreenHeight);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void MainWindow::showScreen(QWidget* screen) {

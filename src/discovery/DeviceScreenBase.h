@@ -82,7 +82,7 @@ public:
     void hideInputEmptyTip();
     void closeSuggestions();
     // Shows or hides the field, its underline and its connect button together.
-    void setIpOrPinFieldShown(bool shown);
+    virtual void setIpOrPinFieldShown(bool shown);
 
     // The field's rules: each edit, focus, the first click after focus, Return.
     void controlTextDidChange();

@@ -3,12 +3,23 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <cmath>
 
 #include "discovery/DeviceTableCells.h"
 #include "discovery/TableRowView.h"
 
 namespace kavora {
+namespace {
+
+// Every cell is a widget of its own: the items' texts must not show through beneath them.
+class CellWidgetsOnly final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+};
+
+}  // namespace
 
 DeviceTableView::DeviceTableView(QWidget* parent) : QTableView(parent) {
     setShowGrid(false);
@@ -22,6 +33,7 @@ DeviceTableView::DeviceTableView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(rowHeight_);
     setFrameShape(QFrame::NoFrame);
+    setItemDelegate(new CellWidgetsOnly(this));
 }
 
 void DeviceTableView::setDeviceModel(DeviceListTableModel* model) {

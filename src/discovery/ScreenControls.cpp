@@ -34,7 +34,7 @@ void placeHistoryButtons(QPushButton* above, QPushButton* below, const QRect& fr
     below->setFocusPolicy(Qt::NoFocus);
     below->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; text-align: right; "
-                       "padding-right: 72px; }"));
+                       "padding-right: 80px; }"));
     setButtonPicture(below, arrowPicture, 16);
     below->setGeometry(frame);
 

@@ -38,7 +38,8 @@ SearchDeviceViewController::SearchDeviceViewController(QWidget* parent)
       netTipTitle_(centredLabel(this, "searchDev_netTipTitle", 20)),
       currentNetTip_(centredLabel(this, "searchDev_currentNetTip", 14)),
       currentNet_(centredLabel(this, "searchDev_currentNet", 13)),
-      castGuideButton_(new QPushButton(this)) {
+      castGuideButton_(new QPushButton(this)),
+      ipOrPinLabel_(centredLabel(this, "searchDev_ipOrPinLabel", 13)) {
     setObjectName(QStringLiteral("SearchDeviceViewController"));
     gif_->setGeometry(macRect(320, 350, 220, 220));
     netTipTitle_->setGeometry(macRect(0, 305, kScreenWidth, 30));
@@ -59,10 +60,9 @@ SearchDeviceViewController::SearchDeviceViewController(QWidget* parent)
     castGuideButton_->setGeometry(macRect(330, 216, 200, 24));
     connect(castGuideButton_, &QPushButton::clicked, this, [this] { guideButtonClickAction(); });
 
-    auto* ipLabel = centredLabel(this, "searchDev_ipOrPinLabel", 13);
-    setColour(ipLabel, style::kBodyText);
-    ipLabel->setText(localizedString(QStringLiteral("SearchDevice_IPOrPinLabel")));
-    ipLabel->setGeometry(macRect(0, 150, kScreenWidth, 20));
+    setColour(ipOrPinLabel_, style::kBodyText);
+    ipOrPinLabel_->setText(localizedString(QStringLiteral("SearchDevice_IPOrPinLabel")));
+    ipOrPinLabel_->setGeometry(macRect(0, 150, kScreenWidth, 20));
     placeIpOrPinField(290, 108, 280);
 
     if (KavoraGlobal::isConnectWIFI())
@@ -94,6 +94,11 @@ void SearchDeviceViewController::noWifiLook() {
     currentNet_->hide();
     netTipTitle_->setText(localizedString(QStringLiteral("NoWifi")));
     setColour(netTipTitle_, Qt::red);
+}
+
+void SearchDeviceViewController::setIpOrPinFieldShown(bool shown) {
+    DeviceScreenBase::setIpOrPinFieldShown(shown);
+    ipOrPinLabel_->setVisible(shown);
 }
 
 void SearchDeviceViewController::locationAuthorizeChanged() {

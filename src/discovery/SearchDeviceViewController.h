@@ -37,6 +37,8 @@ public:
     bool hasNetworkLook() const { return hasNetworkLook_; }
     // The current-network line: "SearchDevice_CurrentNetTip" followed by the network's name.
     void locationAuthorizeChanged();
+    // With the field its label goes.
+    void setIpOrPinFieldShown(bool shown) override;
     // The cast-guide button: nothing.
     void guideButtonClickAction() {}
 
@@ -46,6 +48,7 @@ private:
     QLabel* currentNetTip_;
     QLabel* currentNet_;
     QPushButton* castGuideButton_;
+    QLabel* ipOrPinLabel_;
     bool hasNetworkLook_ = false;
 };
 

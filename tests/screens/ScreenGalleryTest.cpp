@@ -1,0 +1,81 @@
+// Renders the screens to PNG files under the build tree (gallery/), so that a person can look at
+// what users see: the searching screen, the list of receivers, the history and the gear menu.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include "ScreenRig.h"
+#include "core/KavoraGlobalDatabase.h"
+#include "discovery/DeviceTableView.h"
+#include "discovery/HistoryDeviceViewController.h"
+#include "discovery/SearchDeviceViewController.h"
+#include "discovery/ShowDeviceViewController.h"
+#include "support/TestUtil.h"
+
+using namespace kavora;
+
+namespace {
+
+void save(const QPixmap& picture, const QString& name) {
+    QDir().mkpath(QStringLiteral(KAVORA_GALLERY_DIR));
+    const QString path = QStringLiteral(KAVORA_GALLERY_DIR "/") + name + QStringLiteral(".png");
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+void save(QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    save(widget->grab(), name);
+}
+
+double now() {
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+}  // namespace
+
+TEST(ScreenGallery, SearchingScreenWithAndWithoutANetwork) {
+    test::ScreenRig rig;
+    rig.makeScreens();
+    save(rig.screens->search(), "screen-searching");
+    rig.setNoNetwork();
+    rig.screens->list()->networkDidChange();
+    save(rig.screens->search(), "screen-searching-no-network");
+}
+
+TEST(ScreenGallery, ListWithTwoReceiversHistoryAndGearMenu) {
+    test::ScreenRig rig;
+    rig.addReceiver("Meeting Room");
+    rig.addReceiver("Lobby Display");
+    KavoraGlobal::db_insertOrUpdate({{"127.0.0.2", "Meeting Room", now() - 3 * 3600}});
+    KavoraGlobal::db_insertOrUpdate({{"10.0.0.31", "Board Room", now() - 2 * 86400}});
+    KavoraGlobal::db_insertOrUpdate({{"10.0.0.32", "Training Panel", now() - 40 * 86400}});
+    rig.makeScreens();
+    ShowDeviceViewController* list = rig.screens->list();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rig.window.currentWidget() == list &&
+               list->deviceList().deviceListArray().size() == 2;
+    }));
+    save(list, "screen-device-list");
+
+    list->popUpSettingsMenu();
+    SettingsMenu* menu = list->settingsMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    QPixmap composite = list->grab();
+    {
+        QPainter painter(&composite);
+        painter.drawPixmap(list->mapFromGlobal(menu->pos()), menu->grab());
+    }
+    save(composite, "screen-gear-menu");
+    menu->hide();
+
+    list->showDevice_historyListAboveButton()->click();
+    HistoryDeviceViewController* history = list->historyDeviceViewController();
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(test::waitUntil([&] { return history->deviceListArray().size() == 2; }));
+    save(history, "screen-history");
+}

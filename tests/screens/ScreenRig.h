@@ -1,0 +1,87 @@
+#pragma once
+// The device-list and search screens in a window of their own, with the network, the database
+// and discovery under the test's control: a fake Wi-Fi monitor and machine, an in-memory
+// database, fake receivers on loopback addresses, and a connector that records what the
+// screens ask of the handshake.
+#include <QStackedWidget>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "core/Device.h"
+#include "discovery/DeviceListScreens.h"
+#include "discovery/DeviceScreenConnector.h"
+#include "discovery/DevicesManager.h"
+#include "fakereceiver/FakeDiscoveryResponder.h"
+#include "platform/UserDefaults.h"
+#include "platform/WifiMonitor.h"
+#include "support/FakeHostEnvironment.h"
+
+namespace kavora::test {
+
+// Reports what the test says.
+class FakeWifiMonitor final : public WifiMonitor {
+public:
+    WifiStatus status() const override { return status_; }
+    void set(WifiStatus status) {
+        status_ = std::move(status);
+        emit statusChanged();
+    }
+
+private:
+    WifiStatus status_;
+};
+
+// Records every call; the session ends by showing what the return after a session shows.
+class RecordingConnector final : public ListScreenConnector {
+public:
+    QStringList calls;
+    bool connectTipVisible = false;
+    std::function<void()> onEndSession;
+
+    void packIpOrPinConnect() override { calls << "packIpOrPinConnect"; }
+    void connectBySuggestion(const QString& address) override {
+        calls << "connectBySuggestion " + address;
+    }
+    bool isConnectTipVisible() const override { return connectTipVisible; }
+    void connectFromList(const DevicePtr& device) override {
+        calls << "connectFromList " + device->mHostIp();
+    }
+    void connectOperator(const DevicePtr& device, DevicesManager* manager) override {
+        calls << QStringLiteral("connectOperator %1 %2")
+                     .arg(device->mHostIp(), manager ? "manager" : "none");
+    }
+    void endSession() override {
+        calls << "endSession";
+        if (onEndSession) onEndSession();
+    }
+};
+
+class ScreenRig {
+public:
+    ScreenRig();
+    ~ScreenRig();
+
+    // On a Wi-Fi network of that name, or on none. Tells the Wi-Fi client's watchers.
+    void setNetwork(const QString& ssid);
+    void setNoNetwork();
+    // Fake receivers on 127.0.0.2, 127.0.0.3, ...; discovery asks each of them.
+    fake::FakeDiscoveryResponder& addReceiver(const QString& name, const QString& features = "340");
+    // The screens, with discovery started; the window shown (searching screen first).
+    void makeScreens();
+
+    QStackedWidget window;
+    std::unique_ptr<DevicesManager> manager;
+    std::unique_ptr<DeviceListScreens> screens;
+    RecordingConnector* listConnector = nullptr;
+    RecordingConnector* searchConnector = nullptr;
+    FakeWifiMonitor* wifi = nullptr;
+    std::vector<std::unique_ptr<fake::FakeDiscoveryResponder>> receivers;
+    int logArchives = 0;
+    int aboutShown = 0;
+
+private:
+    FakeHostEnvironment host_;
+};
+
+}  // namespace kavora::test
