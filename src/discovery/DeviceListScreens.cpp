@@ -27,6 +27,14 @@ DeviceListScreens::~DeviceListScreens() {
     if (search_) search_->setConnector(nullptr);
 }
 
+ShowDeviceViewController* DeviceListScreens::list() const {
+    return list_;
+}
+
+SearchDeviceViewController* DeviceListScreens::search() const {
+    return search_;
+}
+
 void DeviceListScreens::setConnectors(std::unique_ptr<ListScreenConnector> list,
                                       std::unique_ptr<DeviceScreenConnector> search) {
     listConnector_ = std::move(list);

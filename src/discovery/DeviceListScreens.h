@@ -32,8 +32,9 @@ public:
     DeviceListScreens(const DeviceListScreens&) = delete;
     DeviceListScreens& operator=(const DeviceListScreens&) = delete;
 
-    ShowDeviceViewController* list() const { return list_; }
-    SearchDeviceViewController* search() const { return search_; }
+    // None once the window has deleted them.
+    ShowDeviceViewController* list() const;
+    SearchDeviceViewController* search() const;
 
     // The handshakes behind the two screens' fields and rows; kept for the screens' life.
     void setConnectors(std::unique_ptr<ListScreenConnector> list,

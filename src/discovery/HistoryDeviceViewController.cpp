@@ -182,8 +182,10 @@ void HistoryDeviceViewController::didFindDevice(const DevicePtr& device) {
 void HistoryDeviceViewController::compareDeviceList() {
     const DiscoveredDevices::AgeingResult result = devices_.compareDeviceList();
     if (!result.anyAnswer) {
+        // Nobody answers any more: the receivers found before are off line again.
         deviceListArray_.clear();
         reloadFoundTable();
+        reloadHistoryTable();
         return;
     }
     // A receiver that went leaves the found table now, and shows as off line again.
