@@ -59,9 +59,19 @@ void TextFieldExpand::keyReleaseEvent(QKeyEvent* event) {
     }
 }
 
+namespace {
+
+// A pop-up over the field (its suggestions, a menu) or another window taking the keyboard for a
+// while leaves the field its window's first responder: only real focus changes are reported.
+bool staysFirstResponder(const QFocusEvent& event) {
+    return event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason;
+}
+
+}  // namespace
+
 void TextFieldExpand::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (identifier_.isEmpty()) return;
+    if (identifier_.isEmpty() || staysFirstResponder(*event)) return;
     if (identifier_ == QLatin1String(kShowDeviceIpOrPinEdit)) {
         KVLogInfo("-- showDeviceIpOrPinEdit becomeFirstResponder");
         if (delegate_) delegate_->show_becomeFirstResponderOperator();
@@ -75,6 +85,7 @@ void TextFieldExpand::focusInEvent(QFocusEvent* event) {
 
 void TextFieldExpand::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    if (staysFirstResponder(*event)) return;
     if (identifier_ == QLatin1String(kShowDeviceIpOrPinEdit)) {
         KVLogInfo("-- showDeviceIpOrPinEdit resignFirstResponder");
         if (delegate_) delegate_->show_resignFirstResponderOperator();
