@@ -5,23 +5,16 @@
 #include <cmath>
 #include <functional>
 
+#include "widgets/WidgetIcons.h"
+
 namespace kavora::pictures {
 namespace {
 
-constexpr double kScale = 2.0;
 const QColor kGrey(125, 125, 125);
 const QColor kLightGrey(200, 204, 210);
 
-// A transparent picture of size x size, painted in a 0..1 square.
 QPixmap draw(int size, const std::function<void(QPainter&)>& paint) {
-    QPixmap pixmap(static_cast<int>(size * kScale), static_cast<int>(size * kScale));
-    pixmap.fill(Qt::transparent);
-    pixmap.setDevicePixelRatio(kScale);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size, size);
-    paint(p);
-    return pixmap;
+    return QPixmap::fromImage(icons::drawIcon(size, paint));
 }
 
 QPen line(const QColor& color, double width) {

@@ -14,8 +14,9 @@ namespace {
 
 constexpr double kScale = 2.0;
 
-// A transparent picture of size x size, painted in a 0..1 square.
-QImage draw(int size, const std::function<void(QPainter&)>& paint) {
+}  // namespace
+
+QImage drawIcon(int size, const std::function<void(QPainter&)>& paint) {
     QImage image(static_cast<int>(size * kScale), static_cast<int>(size * kScale),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -26,6 +27,8 @@ QImage draw(int size, const std::function<void(QPainter&)>& paint) {
     paint(p);
     return image;
 }
+
+namespace {
 
 QPainterPath gearPath() {
     QPainterPath gear;
@@ -46,16 +49,16 @@ QPainterPath gearPath() {
 }  // namespace
 
 QIcon gearIcon(const QColor& color, int size) {
-    const QImage image = draw(size, [&](QPainter& p) { p.fillPath(gearPath(), color); });
+    const QImage image = drawIcon(size, [&](QPainter& p) { p.fillPath(gearPath(), color); });
     return QIcon(QPixmap::fromImage(image));
 }
 
 QImage gearImage(int size) {
-    return draw(size, [](QPainter& p) { p.fillPath(gearPath(), Qt::black); });
+    return drawIcon(size, [](QPainter& p) { p.fillPath(gearPath(), Qt::black); });
 }
 
 QImage permissionImage(int size) {
-    return draw(size, [](QPainter& p) {
+    return drawIcon(size, [](QPainter& p) {
         QPainterPath shield;
         shield.moveTo(0.5, 0.06);
         shield.cubicTo(0.62, 0.14, 0.76, 0.18, 0.88, 0.18);
@@ -75,7 +78,7 @@ QImage permissionImage(int size) {
 }
 
 QImage deviceNameImage(int size) {
-    return draw(size, [](QPainter& p) {
+    return drawIcon(size, [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(style::kAccent);
         p.drawRoundedRect(QRectF(0.06, 0.14, 0.88, 0.58), 0.07, 0.07);
@@ -90,7 +93,7 @@ QImage deviceNameImage(int size) {
 }
 
 QImage locationImage(int size) {
-    return draw(size, [](QPainter& p) {
+    return drawIcon(size, [](QPainter& p) {
         QPainterPath pin;
         pin.moveTo(0.5, 0.94);
         pin.cubicTo(0.3, 0.7, 0.16, 0.54, 0.16, 0.38);

@@ -4,8 +4,15 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <functional>
+
+class QPainter;
 
 namespace kavora::icons {
+
+// A transparent picture of size x size device-independent pixels (drawn at twice the
+// resolution), painted in a 0..1 square.
+QImage drawIcon(int size, const std::function<void(QPainter&)>& paint);
 
 // The settings gear of the screens' gear buttons, and its shape alone (for FlatButton images).
 QIcon gearIcon(const QColor& color, int size = 20);

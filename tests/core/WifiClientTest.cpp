@@ -6,6 +6,7 @@
 #include "core/WifiClient.h"
 #include "support/FakeHostEnvironment.h"
 #include "support/FakeNetworkManager.h"
+#include "support/FakeWifiMonitor.h"
 #include "support/PrivateDBus.h"
 #include "support/TestUtil.h"
 
@@ -14,18 +15,7 @@ using kavora::test::FakeNetworkManager;
 
 namespace {
 
-// A monitor that reports what the test says.
-class FakeWifiMonitor final : public WifiMonitor {
-public:
-    WifiStatus status() const override { return status_; }
-    void set(WifiStatus status) {
-        status_ = std::move(status);
-        emit statusChanged();
-    }
-
-private:
-    WifiStatus status_;
-};
+using test::FakeWifiMonitor;
 
 class WifiClientTest : public ::testing::Test {
 protected:

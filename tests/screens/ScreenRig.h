@@ -14,23 +14,10 @@
 #include "discovery/DevicesManager.h"
 #include "fakereceiver/FakeDiscoveryResponder.h"
 #include "platform/UserDefaults.h"
-#include "platform/WifiMonitor.h"
 #include "support/FakeHostEnvironment.h"
+#include "support/FakeWifiMonitor.h"
 
 namespace kavora::test {
-
-// Reports what the test says.
-class FakeWifiMonitor final : public WifiMonitor {
-public:
-    WifiStatus status() const override { return status_; }
-    void set(WifiStatus status) {
-        status_ = std::move(status);
-        emit statusChanged();
-    }
-
-private:
-    WifiStatus status_;
-};
 
 // Records every call; the session ends by showing what the return after a session shows.
 class RecordingConnector final : public ListScreenConnector {
