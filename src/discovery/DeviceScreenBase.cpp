@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStackedWidget>
 #include <QUrl>
 
 #include "core/LocalizedText.h"
@@ -137,6 +138,11 @@ void DeviceScreenBase::hideInputEmptyTip() {
 
 void DeviceScreenBase::closeSuggestions() {
     autoComplete_->close();
+}
+
+bool DeviceScreenBase::isContentView() const {
+    const auto* window = qobject_cast<const QStackedWidget*>(parentWidget());
+    return window && window->currentWidget() == this;
 }
 
 void DeviceScreenBase::setIpOrPinFieldShown(bool shown) {

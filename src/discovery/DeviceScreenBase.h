@@ -81,6 +81,8 @@ public:
     void showInputEmptyTip();
     void hideInputEmptyTip();
     void closeSuggestions();
+    // This screen is the page the main window shows.
+    bool isContentView() const;
     // Shows or hides the field, its underline and its connect button together.
     virtual void setIpOrPinFieldShown(bool shown);
 

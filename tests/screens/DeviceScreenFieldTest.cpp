@@ -62,6 +62,7 @@ TEST_F(Screens, TypingRules) {
     };
     for (auto [screen, connector] : both()) {
         show(screen);
+        EXPECT_TRUE(screen->isContentView());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(screen->metaObject()->className()) + ": " + c.what);
             screen->setIpOrPinText(c.before);
