@@ -10,6 +10,7 @@
 #include "core/KVLocationServer.h"
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
+#include "core/LogArchive.h"
 #include "core/Logger.h"
 #include "core/ReceiverDatabase.h"
 #include "core/SystemInfo.h"
@@ -31,6 +32,14 @@
 
 namespace kavora {
 namespace {
+
+// The log items of the menus: older archives of the application's log removed (the receiver's
+// stay), then the log folder revealed and zipped.
+void collectAppLogs() {
+    const QString folder = KavoraGlobal::appCachePath();
+    KavoraGlobal::deleteZipFilesInLogDirectory(folder, false);
+    KavoraGlobal::createZipLog(folder);
+}
 
 // Until the connection handshake lands: the fields show the input-empty tip, everything else is
 // logged.
@@ -66,7 +75,10 @@ public:
         options.menuActions.about = [] {
             AboutWindowController::sharedInteractionTipWindow().showWindow();
         };
-        options.menuActions.log = [] { SettingsMenu::createAppLogArchive(); };
+        options.menuActions.deviceName = [] {
+            ModifyDeviceNameWindowController::sharedInteractionTipWindow()->showForDeviceNameItem();
+        };
+        options.menuActions.log = collectAppLogs;
         screens_ = std::make_unique<DeviceListScreens>(window->screens(), std::move(options));
         screens_->setConnectors(std::make_unique<HandshakeNotBuilt>(screens_->list()),
                                 std::make_unique<HandshakeNotBuilt>(screens_->search()));
@@ -164,7 +176,7 @@ StartupServices StartupServices::defaults() {
     };
     s.byomManager = []() -> BYOMManager& { return BYOMManager::getInstance(); };
     s.setDefaultAudioOutput = audio_set_default_output;
-    s.collectLogs = [] { SettingsMenu::createAppLogArchive(); };
+    s.collectLogs = collectAppLogs;
     s.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
     return s;
 }

@@ -23,7 +23,7 @@ public:
     struct Options {
         DevicesManager* manager = nullptr;  // the process-wide one unless set
         UserDefaults* defaults = nullptr;   // the standard defaults unless set
-        // The About and Log items of both screens' gear menus.
+        // The About, sender-name and Log items of both screens' gear menus.
         SettingsMenu::Actions menuActions;
     };
 

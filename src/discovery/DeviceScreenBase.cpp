@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QUrl>
@@ -206,8 +207,8 @@ void DeviceScreenBase::didSelectSuggestion(const DeviceInformation& item) {
 
 void DeviceScreenBase::popUpSettingsMenu() {
     if (settingsMenu_) settingsMenu_->deleteLater();
-    settingsMenu_ = new SettingsMenu(menuActions_, this);
-    settingsMenu_->popUpForView(this);
+    settingsMenu_ = SettingsMenu::build(menuActions_, this);
+    SettingsMenu::popUp(settingsMenu_, this);
 }
 
 void DeviceScreenBase::showView_buttonExpand_mouseDownOperator(const QMouseEvent&) {

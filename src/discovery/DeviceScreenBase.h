@@ -5,6 +5,7 @@
 // their handshakes differ as the handshake's own kinds say.
 //
 // Main thread only.
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -67,7 +68,7 @@ public:
     ButtonExpand* setButton() const { return setButton_; }
     IpSuggestionPopup* autoComplete() const { return autoComplete_; }
     // The menu of the last gear press, while it lives.
-    SettingsMenu* settingsMenu() const { return settingsMenu_; }
+    QMenu* settingsMenu() const { return settingsMenu_; }
 
     QString tmpEditVal() const { return tmpEditVal_; }
     bool isEditFirstResponser() const { return isEditFirstResponser_; }
@@ -131,7 +132,7 @@ private:
     QLabel* inputEmptyTip_;
     ButtonExpand* setButton_;
     IpSuggestionPopup* autoComplete_;
-    QPointer<SettingsMenu> settingsMenu_;
+    QPointer<QMenu> settingsMenu_;
 
     QString tmpEditVal_;
     bool isEditFirstResponser_ = false;

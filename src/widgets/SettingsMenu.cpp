@@ -1,105 +1,85 @@
 #include "widgets/SettingsMenu.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QWidget>
 
 #include "core/AppNotifications.h"
 #include "core/LocalizedText.h"
-#include "core/LogArchive.h"
 #include "core/Logger.h"
-#include "core/SystemInfo.h"
 #include "core/UserDefaultsKeys.h"
 #include "core/settings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "widgets/ModifyDeviceNameWindowController.h"
 
 namespace kavora {
 namespace {
 
-QString text(const char* key) {
-    return localizedString(QString::fromLatin1(key));
+void storeAutoAccept(const char* value) {
+    UserDefaults::standard().setString(QString::fromLatin1(kKavoraMacClientAutoAccept),
+                                       QString::fromLatin1(value));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCastRequestSetChange));
 }
 
-void post(const char* name) {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
+QAction* item(QMenu* menu, const char* key, const std::function<void()>& action) {
+    QAction* added = menu->addAction(localizedString(QString::fromLatin1(key)));
+    if (action) QObject::connect(added, &QAction::triggered, menu, [action] { action(); });
+    return added;
 }
 
 }  // namespace
 
-SettingsMenu::SettingsMenu(Actions actions, QWidget* parent)
-    : QMenu(parent), actions_(std::move(actions)) {
-    setObjectName(QString::fromLatin1(kTitle));
-    setTitle(QString::fromLatin1(kTitle));
-    about_ = addAction(text("KavoraMenuItem_About"));
-    name_ = addAction(text("KavoraMenuItem_DeviceName"));
-    castRequest_ = addMenu(text("KavoraMenuItem_CastRequest"));
-    castRequest_->setObjectName(QStringLiteral("castRequestMenu"));
-    autoAccept_ = castRequest_->addAction(text("KavoraMenuSubItem_AutoAccept"));
-    needAuth_ = castRequest_->addAction(text("KavoraMenuSubItem_NeedAuth"));
-    aspect_ = addAction(text("KavoraMenuItem_MaintainAspectRatio"));
-    log_ = addAction(text("KavoraMenuItem_Log"));
+QMenu* SettingsMenu::build(const Actions& actions, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("setButtonMenu"));
+    menu->setTitle(QStringLiteral("setButtonMenu"));
+    item(menu, "KavoraMenuItem_About", actions.about);
+    item(menu, "KavoraMenuItem_DeviceName", actions.deviceName);
 
-    // Only "true" and "false" check an item; an absent or other value checks neither.
-    const QString autoAccept =
+    QMenu* castRequest =
+        menu->addMenu(localizedString(QStringLiteral("KavoraMenuItem_CastRequest")));
+    castRequest->setObjectName(QStringLiteral("castRequestMenu"));
+    QAction* autoAccept = item(castRequest, "KavoraMenuSubItem_AutoAccept",
+                               &SettingsMenu::castRequest_autoAcceptMenuItemAction);
+    QAction* needAuth = item(castRequest, "KavoraMenuSubItem_NeedAuth",
+                             &SettingsMenu::castRequest_needAuthMenuItemAction);
+    const QString stored =
         UserDefaults::standard().stringForKey(QString::fromLatin1(kKavoraMacClientAutoAccept));
-    for (QAction* item : {autoAccept_, needAuth_, aspect_})
-        item->setCheckable(true);
-    autoAccept_->setChecked(autoAccept == QLatin1String("true"));
-    needAuth_->setChecked(autoAccept == QLatin1String("false"));
-    aspect_->setChecked(settings::getKeepAspectValue() == 0);
+    autoAccept->setCheckable(true);
+    needAuth->setCheckable(true);
+    autoAccept->setChecked(stored == QLatin1String("true"));
+    needAuth->setChecked(stored == QLatin1String("false"));
 
-    connect(about_, &QAction::triggered, this, [this] { aboutMenuItemAction(); });
-    connect(name_, &QAction::triggered, this, [] { nameMenuItemAction(); });
-    connect(autoAccept_, &QAction::triggered, this, [] { castRequest_autoAcceptMenuItemAction(); });
-    connect(needAuth_, &QAction::triggered, this, [] { castRequest_needAuthMenuItemAction(); });
-    connect(aspect_, &QAction::triggered, this,
-            [this] { maintainAspectRatioAction(actions_.postsChangeAspectAtCasting); });
-    connect(log_, &QAction::triggered, this, [this] { logMenuItemAction(); });
+    QAction* aspect =
+        item(menu, "KavoraMenuItem_MaintainAspectRatio", &SettingsMenu::maintainAspectRatioAction);
+    aspect->setCheckable(true);
+    aspect->setChecked(settings::getKeepAspectValue() == 0);
+    item(menu, "KavoraMenuItem_Log", actions.log);
+    return menu;
 }
 
 QPoint SettingsMenu::popUpPoint(const QWidget* view) {
-    return QPoint(kPopUpX, view->height() - kPopUpYFromBottom);
+    const QWidget* window = view->window();
+    return window->mapToGlobal(QPoint(kWindowLocation.x(), window->height() - kWindowLocation.y()));
 }
 
-void SettingsMenu::popUpForView(QWidget* view) {
-    popup(view->mapToGlobal(popUpPoint(view)));
-}
-
-void SettingsMenu::aboutMenuItemAction() {
-    if (actions_.about) actions_.about();
-}
-
-void SettingsMenu::nameMenuItemAction() {
-    ModifyDeviceNameWindowController::sharedInteractionTipWindow()->showForDeviceNameItem();
+void SettingsMenu::popUp(QMenu* menu, QWidget* view) {
+    menu->popup(popUpPoint(view));
 }
 
 void SettingsMenu::castRequest_autoAcceptMenuItemAction() {
-    UserDefaults::standard().setString(kKavoraMacClientAutoAccept, QStringLiteral("true"));
-    post(kCastRequestSetChange);
+    storeAutoAccept("true");
 }
 
 void SettingsMenu::castRequest_needAuthMenuItemAction() {
-    UserDefaults::standard().setString(kKavoraMacClientAutoAccept, QStringLiteral("false"));
-    post(kCastRequestSetChange);
+    storeAutoAccept("false");
 }
 
-void SettingsMenu::maintainAspectRatioAction(bool postsChangeAspectAtCasting) {
-    const std::int64_t value = settings::getKeepAspectValue() == 0 ? 1 : 0;
-    KVLogDebug("ratio after edit= {}", value);
-    settings::setKeepAspectValue(value);
-    post(kMaintainAspectRatioSetChange);
-    if (postsChangeAspectAtCasting) post(kChangeAspectAtCasting);
-}
-
-void SettingsMenu::logMenuItemAction() {
-    if (actions_.log) actions_.log();
-}
-
-void SettingsMenu::createAppLogArchive() {
-    const QString folder = KavoraGlobal::appCachePath();
-    KavoraGlobal::deleteZipFilesInLogDirectory(folder, false);
-    KavoraGlobal::createZipLog(folder);
+void SettingsMenu::maintainAspectRatioAction() {
+    const bool negated = !settings::getKeepAspectValue();
+    KVLogDebug("ratio after edit= {}", negated ? 1 : 0);
+    settings::setKeepAspectValue(negated ? 1 : 0);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kMaintainAspectRatioSetChange));
 }
 
 }  // namespace kavora

@@ -1,75 +1,40 @@
 #pragma once
-// The gear menu of the screens: About, the sender name, how cast invitations are answered,
-// keeping the aspect ratio, and the log. It is built anew at every press of a gear button, so its
-// states are those stored at that moment; its preference items store the new value and post the
-// notification on which the application menu follows ("castRequestSetChange",
-// "maintainAspectRatioSetChange"). It always opens at the same point of the screen, whatever
-// point of the gear button was pressed. Main thread only.
-#include <QMenu>
+// The gear button's settings menu, the same on every screen that has one: About, the sender
+// name, how cast invitations are answered, keeping the aspect ratio, and the log. Built anew at
+// every press, its check marks read from the stored preferences then; it always opens at the
+// same point of the window, whatever point of the button was pressed. Main thread only.
 #include <QPoint>
 #include <functional>
 
-class QAction;
+class QMenu;
 class QWidget;
 
 namespace kavora {
 
-class SettingsMenu : public QMenu {
-    Q_OBJECT
+class SettingsMenu {
 public:
-    // What differs between the screens that carry a gear button.
+    // What the screen does for the items that differ between screens.
     struct Actions {
-        std::function<void()> about;  // the About window
-        std::function<void()> log;    // the application's log archive, or the receiver's log
-        // The casting screen's: a change of the keep-aspect value also goes to the running cast.
-        bool postsChangeAspectAtCasting = false;
+        std::function<void()> about;       // aboutMenuItemAction
+        std::function<void()> deviceName;  // nameMenuItemAction
+        std::function<void()> log;         // logMenuItemAction
     };
-    // The menu's title ("setButtonMenu") and its fixed point, (18, 185) from the bottom left of
-    // the screen's view.
-    static constexpr char kTitle[] = "setButtonMenu";
-    static constexpr int kPopUpX = 18;
-    static constexpr int kPopUpYFromBottom = 185;
+    // Where the menu opens: this point of the window, counted from its lower left corner.
+    static constexpr QPoint kWindowLocation{18, 185};
 
-    SettingsMenu(Actions actions, QWidget* parent = nullptr);
-
-    // The items, in their order.
-    QAction* aboutItem() const { return about_; }
-    QAction* nameItem() const { return name_; }
-    QMenu* castRequestMenu() const { return castRequest_; }
-    QAction* autoAcceptItem() const { return autoAccept_; }
-    QAction* needAuthItem() const { return needAuth_; }
-    QAction* maintainAspectRatioItem() const { return aspect_; }
-    QAction* logItem() const { return log_; }
-
-    // The top-left corner of the menu for a screen's view, in the view's coordinates.
+    // The menu "setButtonMenu", a child of parent.
+    static QMenu* build(const Actions& actions, QWidget* parent);
+    // Opens the menu for view's window at kWindowLocation and returns at once.
+    static void popUp(QMenu* menu, QWidget* view);
+    // The point of the screen where popUp opens the menu.
     static QPoint popUpPoint(const QWidget* view);
-    // Opens the menu there (it does not wait for the choice).
-    void popUpForView(QWidget* view);
 
-    // The items' actions.
-    void aboutMenuItemAction();
-    // The sender-name window with the stored name in its edit box, ready for typing.
-    static void nameMenuItemAction();
+    // The items every screen shares: each stores its value and posts its notification.
     static void castRequest_autoAcceptMenuItemAction();
     static void castRequest_needAuthMenuItemAction();
-    // Negates the stored keep-aspect value and tells the application menu (and, on the casting
-    // screen, the running cast).
-    static void maintainAspectRatioAction(bool postsChangeAspectAtCasting);
-    void logMenuItemAction();
+    static void maintainAspectRatioAction();
 
-    // The list and search screens' Log item: older archives of the application's log removed
-    // (the receiver's stay), then the log folder revealed and zipped.
-    static void createAppLogArchive();
-
-private:
-    Actions actions_;
-    QAction* about_;
-    QAction* name_;
-    QMenu* castRequest_;
-    QAction* autoAccept_;
-    QAction* needAuth_;
-    QAction* aspect_;
-    QAction* log_;
+    SettingsMenu() = delete;
 };
 
 }  // namespace kavora

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include "ScreenRig.h"
@@ -143,18 +144,21 @@ TEST_F(Screens, GearMenuOpensAtTheSamePointWhereverTheButtonIsPressed) {
              {QPoint(1, gear->height() / 2), QPoint(gear->width() - 2, gear->height() / 2)}) {
             QTest::mouseMove(gear, press);
             QTest::mousePress(gear, Qt::LeftButton, {}, press);
-            SettingsMenu* menu = screen->settingsMenu();
+            QMenu* menu = screen->settingsMenu();
             ASSERT_TRUE(menu);
             ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
             EXPECT_EQ(menu->pos(), expected);
             menu->hide();
             QTest::mouseRelease(gear, Qt::LeftButton, {}, press);
         }
-        // The About and Log items are the screen's.
-        screen->settingsMenu()->aboutItem()->trigger();
-        screen->settingsMenu()->logItem()->trigger();
+        // The About, name and Log items are the screen's.
+        const QList<QAction*> items = screen->settingsMenu()->actions();
+        ASSERT_EQ(items.size(), 5);
+        items[0]->trigger();
+        items[1]->trigger();
+        items[4]->trigger();
         // The other screens' gear callbacks do nothing here.
-        SettingsMenu* last = screen->settingsMenu();
+        QMenu* last = screen->settingsMenu();
         const QMouseEvent event(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton,
                                 Qt::LeftButton, {});
         screen->connectView_buttonExpand_mouseDownOperator(event);
@@ -166,6 +170,7 @@ TEST_F(Screens, GearMenuOpensAtTheSamePointWhereverTheButtonIsPressed) {
         EXPECT_EQ(screen->settingsMenu(), last);
     }
     EXPECT_EQ(rig.aboutShown, 2);
+    EXPECT_EQ(rig.nameShown, 2);
     EXPECT_EQ(rig.logArchives, 2);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -62,7 +63,7 @@ TEST(ScreenGallery, ListWithTwoReceiversHistoryAndGearMenu) {
     save(list, "screen-device-list");
 
     list->popUpSettingsMenu();
-    SettingsMenu* menu = list->settingsMenu();
+    QMenu* menu = list->settingsMenu();
     ASSERT_TRUE(menu);
     ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
     QPixmap composite = list->grab();

@@ -87,6 +87,7 @@ void ScreenRig::makeScreens() {
     options.manager = manager.get();
     options.defaults = &UserDefaults::standard();
     options.menuActions.about = [this] { ++aboutShown; };
+    options.menuActions.deviceName = [this] { ++nameShown; };
     options.menuActions.log = [this] { ++logArchives; };
     screens = std::make_unique<DeviceListScreens>(&window, std::move(options));
     auto list = std::make_unique<RecordingConnector>();

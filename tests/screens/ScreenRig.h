@@ -66,6 +66,7 @@ public:
     std::vector<std::unique_ptr<fake::FakeDiscoveryResponder>> receivers;
     int logArchives = 0;
     int aboutShown = 0;
+    int nameShown = 0;
 
 private:
     FakeHostEnvironment host_;

@@ -1,15 +1,16 @@
-// The gear menu: its items and their states as stored when it is built, what each item stores
-// and posts, and the About and Log items of the screen that popped it.
+// The gear menu: its items and their states as stored when it is built, what each shared item
+// stores and posts, and the About, sender-name and Log items of the screen that popped it.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
+#include <memory>
 
 #include "WidgetTestUtil.h"
 #include "core/AppNotifications.h"
 #include "core/UserDefaultsKeys.h"
 #include "core/settings.h"
 #include "platform/UserDefaults.h"
-#include "widgets/ModifyDeviceNameWindowController.h"
 #include "widgets/SettingsMenu.h"
 
 using namespace kavora;
@@ -19,16 +20,21 @@ namespace {
 struct GearMenu : ::testing::Test {
     UserDefaults& defaults = UserDefaults::standard();
     int about = 0;
+    int name = 0;
     int log = 0;
 
     void TearDown() override {
         defaults.removeObjectForKey(kKavoraMacClientAutoAccept);
         defaults.removeObjectForKey(kKeepScreenRatioKey);
-        defaults.removeObjectForKey(kKavoraMacClientName);
-        ModifyDeviceNameWindowController::sharedInteractionTipWindow()->close();
     }
-    SettingsMenu::Actions actions(bool casting = false) {
-        return {[this] { ++about; }, [this] { ++log; }, casting};
+    std::unique_ptr<QMenu> build() {
+        return std::unique_ptr<QMenu>(SettingsMenu::build(
+            {[this] { ++about; }, [this] { ++name; }, [this] { ++log; }}, nullptr));
+    }
+    // The items: About, name, cast request (its sub-menu), keep aspect, log.
+    static QAction* item(QMenu& menu, int index) { return menu.actions().at(index); }
+    static QAction* subItem(QMenu& menu, int index) {
+        return item(menu, 2)->menu()->actions().at(index);
     }
 };
 
@@ -56,19 +62,20 @@ TEST_F(GearMenu, ItemsInOrderWithTheStatesStoredWhenBuilt) {
         else
             defaults.removeObjectForKey(kKavoraMacClientAutoAccept);
         settings::setKeepAspectValue(c.keepAspect);
-        SettingsMenu menu(actions());
-        EXPECT_EQ(menu.title(), "setButtonMenu");
+        const std::unique_ptr<QMenu> menu = build();
+        EXPECT_EQ(menu->title(), "setButtonMenu");
         QStringList titles;
-        for (QAction* item : menu.actions())
-            titles << item->text();
+        for (QAction* action : menu->actions()) {
+            titles << action->text();
+            EXPECT_TRUE(action->shortcut().isEmpty());
+        }
         EXPECT_EQ(titles, QStringList({"About Kavora", "Sender Name…", "Cast Invitations",
                                        "Keep Aspect Ratio", "Collect Logs"}));
-        EXPECT_EQ(menu.castRequestMenu()->actions().size(), 2);
-        EXPECT_EQ(menu.autoAcceptItem()->isChecked(), c.autoAcceptChecked);
-        EXPECT_EQ(menu.needAuthItem()->isChecked(), c.needAuthChecked);
-        EXPECT_EQ(menu.maintainAspectRatioItem()->isChecked(), c.aspectChecked);
-        for (QAction* item : menu.actions())
-            EXPECT_TRUE(item->shortcut().isEmpty());
+        ASSERT_TRUE(item(*menu, 2)->menu());
+        EXPECT_EQ(item(*menu, 2)->menu()->actions().size(), 2);
+        EXPECT_EQ(subItem(*menu, 0)->isChecked(), c.autoAcceptChecked);
+        EXPECT_EQ(subItem(*menu, 1)->isChecked(), c.needAuthChecked);
+        EXPECT_EQ(item(*menu, 3)->isChecked(), c.aspectChecked);
     }
 }
 
@@ -77,50 +84,40 @@ TEST_F(GearMenu, EachItemStoresAndPostsWhatTheApplicationMenuFollows) {
     settings::setKeepAspectValue(1);
     struct Step {
         const char* item;
-        bool casting;
         QString autoAccept;
         std::int64_t keepAspect;
-        int castRequestPosts, aspectPosts, castingPosts;
+        int castRequestPosts, aspectPosts;
     };
     const Step steps[] = {
-        {"needAuth", false, "false", 1, 1, 0, 0}, {"autoAccept", false, "true", 1, 1, 0, 0},
-        {"aspect", false, "true", 0, 0, 1, 0},    {"aspect", false, "true", 1, 0, 1, 0},
-        {"aspect", true, "true", 0, 0, 1, 1},  // the casting screen's menu also tells the cast
-        {"about", false, "true", 0, 0, 0, 0},     {"log", false, "true", 0, 0, 0, 0},
+        {"needAuth", "false", 1, 1, 0}, {"autoAccept", "true", 1, 1, 0},
+        {"aspect", "true", 0, 0, 1},    {"aspect", "true", 1, 0, 1},
+        {"about", "true", 1, 0, 0},     {"name", "true", 1, 0, 0},
+        {"log", "true", 1, 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.item);
-        SettingsMenu menu(actions(s.casting));  // built anew at every press
+        const std::unique_ptr<QMenu> menu = build();  // built anew at every press
         test::PostCounter posts(kNames);
-        const QString item = QString::fromLatin1(s.item);
-        QAction* action = item == "needAuth"     ? menu.needAuthItem()
-                          : item == "autoAccept" ? menu.autoAcceptItem()
-                          : item == "aspect"     ? menu.maintainAspectRatioItem()
-                          : item == "about"      ? menu.aboutItem()
-                                                 : menu.logItem();
+        const QString which = QString::fromLatin1(s.item);
+        QAction* action = which == "needAuth"     ? subItem(*menu, 1)
+                          : which == "autoAccept" ? subItem(*menu, 0)
+                          : which == "aspect"     ? item(*menu, 3)
+                          : which == "about"      ? item(*menu, 0)
+                          : which == "name"       ? item(*menu, 1)
+                                                  : item(*menu, 4);
         action->trigger();
         EXPECT_EQ(defaults.stringForKey(kKavoraMacClientAutoAccept), s.autoAccept);
         EXPECT_EQ(settings::getKeepAspectValue(), s.keepAspect);
         EXPECT_EQ(posts.count(kCastRequestSetChange), s.castRequestPosts);
         EXPECT_EQ(posts.count(kMaintainAspectRatioSetChange), s.aspectPosts);
-        EXPECT_EQ(posts.count(kChangeAspectAtCasting), s.castingPosts);
+        // Only the casting screen's menu tells a running cast.
+        EXPECT_EQ(posts.count(kChangeAspectAtCasting), 0);
     }
     EXPECT_EQ(about, 1);
+    EXPECT_EQ(name, 1);
     EXPECT_EQ(log, 1);
     // The next press shows what the last choices stored.
-    SettingsMenu next(actions());
-    EXPECT_TRUE(next.autoAcceptItem()->isChecked());
-    EXPECT_TRUE(next.maintainAspectRatioItem()->isChecked());
-}
-
-TEST_F(GearMenu, TheNameItemOpensTheSenderNameWindowWithTheStoredName) {
-    defaults.setString(kKavoraMacClientName, "Studio Mac");
-    SettingsMenu menu(actions());
-    test::Host host;
-    menu.nameItem()->trigger();
-    auto* window = ModifyDeviceNameWindowController::sharedInteractionTipWindow();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->modifyDeviceName_editBox()->text(), "Studio Mac");
-    EXPECT_TRUE(window->modifyDeviceName_editBox()->hasFocus() ||
-                window->focusWidget() == window->modifyDeviceName_editBox());
+    const std::unique_ptr<QMenu> next = build();
+    EXPECT_TRUE(subItem(*next, 0)->isChecked());
+    EXPECT_FALSE(item(*next, 3)->isChecked());
 }
