@@ -24,16 +24,24 @@ public:
     }
     // Stores the new socket and retires the one before.
     void replace(SocketPtr socket) {
-        SocketPtr old;
-        {
-            std::lock_guard guard(lock_);
-            old = std::exchange(socket_, std::move(socket));
-        }
-        AsyncSocket::retire(std::move(old),
+        AsyncSocket::retire(exchange(std::move(socket)),
                             static_cast<int>(Timings::current().retiredSocketLinger));
+    }
+    // Stores the new socket and aborts the one before: its delegate hears nothing more and what
+    // it still had to write is dropped.
+    void abortAndReplace(SocketPtr socket) {
+        if (const SocketPtr old = exchange(std::move(socket))) {
+            old->setDelegate(nullptr);
+            old->disconnect();
+        }
     }
 
 private:
+    SocketPtr exchange(SocketPtr socket) {
+        std::lock_guard guard(lock_);
+        return std::exchange(socket_, std::move(socket));
+    }
+
     mutable std::mutex lock_;
     SocketPtr socket_;
 };
@@ -65,7 +73,7 @@ struct Channel {
 
 SocketPtr createChannelSocket(const Channel& channel, const QString& host, std::int64_t port,
                               AsyncSocketDelegate* delegate) {
-    channel.slot.replace(nullptr);
+    channel.slot.abortAndReplace(nullptr);
     auto queue = std::make_shared<SerialQueue>(QString::fromLatin1(channel.queueLabel));
     auto socket = std::make_shared<AsyncSocket>(delegate, std::move(queue));
     const std::optional<quint16> to = validPort(port);
@@ -74,7 +82,7 @@ SocketPtr createChannelSocket(const Channel& channel, const QString& host, std::
         return nullptr;
     }
     socket->readData(AsyncSocket::kNoTimeout, channel.firstReadTag);
-    channel.slot.replace(socket);
+    channel.slot.abortAndReplace(socket);
     return socket;
 }
 
@@ -149,6 +157,11 @@ SocketPtr getDirectCastSocket() {
 
 void directCastSendCommandToReceive(const QString& text) {
     sendOn(getDirectCastSocket(), text, kDirectCastTag);
+}
+
+void closeChannelSockets() {
+    masterConSlot().replace(nullptr);
+    directCastSlot().replace(nullptr);
 }
 
 void releaseSockets() {

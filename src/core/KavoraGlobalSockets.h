@@ -5,9 +5,10 @@
 //   (heartbeats out and commands in, port 51060), each delivering on a labelled queue that is
 //   made together with it.
 // Creating a socket of a kind replaces the one before: the old one's delegate hears nothing
-// more, its queued writes still go out, then it closes. The send functions may be called from
-// any thread, also while the main thread replaces the socket; the creators run on the main
-// thread.
+// more; a replaced command socket's queued writes still go out before it closes, a replaced
+// channel socket is closed at once (it is replaced because the receiver fell silent). The send
+// functions may be called from any thread, also while the main thread replaces the socket; the
+// creators run on the main thread.
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,10 @@ SocketPtr createDirectCastSocket(const QString& host, std::int64_t port,
 SocketPtr getDirectCastSocket();
 // The text's UTF-8 bytes with write tag 51060, then a read with tag 51060.
 void directCastSendCommandToReceive(const QString& text);
+
+// The end of a session: both channel sockets let go, each closing once its queued writes (the
+// last "disconnect") have gone out; their delegates hear nothing more.
+void closeChannelSockets();
 
 // Lets go of all three as a replacement would (at exit and between tests).
 void releaseSockets();

@@ -31,6 +31,11 @@ class UserDefaults;
     /* session */                                                                  \
     X(sessionHeartbeat, 1000)                                                      \
     X(directCastHeartbeat, 1000)                                                   \
+    X(pingTimeout, 3000)            /* one echo request's time-out */              \
+    X(pingPeriod, 900)              /* one echo request this often */              \
+    X(previewAfterKey, 500)         /* an asked-for preview, once focused */       \
+    X(byomStopDelay, 1000)          /* camera bridge ends after a disconnect */    \
+    X(interactionTipTimeout, 11000) /* a request waits for the moderator */        \
     /* mirroring */                                                                \
     X(mirrorHeartbeat, 1000)                                                       \
     X(mirrorConnectTimeout, 4000)                                                  \

@@ -167,7 +167,7 @@ TEST_F(ChannelSockets, SetSocketDelegateReachesAllThreeAndNoneSilencesThem) {
         EXPECT_TRUE(socket->isConnected());  // open, only silent
 }
 
-TEST_F(ChannelSocketsThreads, RecreatingSilencesTheOldDelegateAndDeliversOnTheNewQueue) {
+TEST_F(ChannelSocketsThreads, RecreatingClosesTheOldSocketAndDeliversOnTheNewQueue) {
     for (const Channel& c : kChannels) {
         SCOPED_TRACE(c.name);
         const auto receiver = listeningReceiver(c);
@@ -181,7 +181,6 @@ TEST_F(ChannelSocketsThreads, RecreatingSilencesTheOldDelegateAndDeliversOnTheNe
         ASSERT_TRUE(test::waitUntil([&] { return first.readCount() == 1; }));
         QThread* oldThread = first.readThreads().constFirst();
 
-        c.send(QString::fromUtf8(c.sample));  // may still be queued when the socket is replaced
         const auto replacement = c.create("127.0.0.1", receiver->port(), &second);
         ASSERT_TRUE(replacement);
         const QStringList heard = first.events();  // from here on, nothing more
@@ -196,9 +195,7 @@ TEST_F(ChannelSocketsThreads, RecreatingSilencesTheOldDelegateAndDeliversOnTheNe
         EXPECT_NE(newThread, oldThread);
         EXPECT_EQ(newThread, replacement->delegateQueue()->thread());
         EXPECT_EQ(newThread->objectName(), c.queueLabel);
-        // The old socket sent what was queued, then closed, and told its delegate nothing.
-        ASSERT_TRUE(test::waitUntil([&] { return receiver->recording().messages(1).size() == 1; }));
-        EXPECT_EQ(receiver->recording().messages(1).constFirst(), c.sample);
+        // The old socket was closed and told its delegate nothing.
         ASSERT_TRUE(
             test::waitUntil([&] { return receiver->recording().openConnectionCount() == 1; }));
         test::spin(50);
@@ -244,5 +241,26 @@ TEST_F(ChannelSocketsThreads, SendsFromOtherThreadsWhileTheMainThreadReplacesThe
         for (const QByteArray& message : receiver->recording().messages())
             ASSERT_EQ(message, c.sample);
         EXPECT_LE(receiver->recording().messageCount(), sent + 5);
+    }
+}
+
+TEST_F(ChannelSockets, TheSessionEndClosesBothChannelsAfterTheirLastWrites) {
+    for (const Channel& c : kChannels) {
+        SCOPED_TRACE(c.name);
+        const auto receiver = listeningReceiver(c);
+        ASSERT_TRUE(receiver);
+        SocketRecorder rec;
+        const ReleaseSockets release;
+        ASSERT_TRUE(c.create("127.0.0.1", receiver->port(), &rec));
+        ASSERT_TRUE(test::waitUntil([&] { return receiver->recording().connectionCount() == 1; }));
+        c.send(QString::fromUtf8(c.sample));
+        KavoraGlobal::closeChannelSockets();
+        EXPECT_EQ(c.current(), nullptr);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return receiver->recording().openConnectionCount() == 0; }));
+        EXPECT_EQ(receiver->recording().messages(), QList<QByteArray>{c.sample});
+        receiver->send(1, "unheard\n");
+        test::spin(50);
+        EXPECT_EQ(rec.readCount(), 0);
     }
 }

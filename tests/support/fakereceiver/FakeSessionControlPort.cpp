@@ -1,6 +1,7 @@
 #include "fakereceiver/FakeSessionControlPort.h"
 
 #include <QJsonDocument>
+#include <utility>
 
 #include "fakereceiver/FakeTcpService.h"
 
@@ -21,6 +22,95 @@ ReplyRule::Matcher FakeSessionControlPort::hasKey(const QString& key) {
         const std::optional<QJsonObject> object = parseLine(line);
         return object && object->contains(key);
     };
+}
+
+QByteArray FakeSessionControlPort::line(const QJsonObject& message) {
+    return QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+}
+
+void FakeSessionControlPort::replyHeartbeat(HeartbeatMode mode, const HeartbeatReply& values) {
+    {
+        // Never held while the script is called: the script calls back in with its lock held.
+        std::lock_guard guard(lock_);
+        heartbeatMode_ = mode;
+        heartbeatValues_ = values;
+        if (std::exchange(heartbeatRule_, true)) return;
+    }
+    ReplyRule rule;
+    const ReplyRule::Matcher isHeartbeat = hasKey(QStringLiteral("heartbeat"));
+    rule.match = [this, isHeartbeat](const QByteArray& message) {
+        std::lock_guard guard(lock_);
+        return heartbeatMode_ == HeartbeatMode::Answer && isHeartbeat(message);
+    };
+    rule.reply = [this](const QByteArray& message) {
+        HeartbeatReply v;
+        {
+            std::lock_guard guard(lock_);
+            v = heartbeatValues_;
+        }
+        QJsonObject reply{{"replyHeartbeat", parseLine(message)->value("heartbeat")},
+                          {"castMode", v.castMode},
+                          {"multiScreen", v.multiScreen},
+                          {"mirrorMode", v.mirrorMode},
+                          {"castState", v.castState}};
+        if (v.mirrorControl) reply.insert("mirrorControl", *v.mirrorControl);
+        if (v.hardCodeState) reply.insert("hardCodeState", *v.hardCodeState);
+        return line(reply);
+    };
+    rule.description = QStringLiteral("replyHeartbeat");
+    script().add(std::move(rule));
+}
+
+void FakeSessionControlPort::replyClientInfo(const ClientInfo& info) {
+    {
+        std::lock_guard guard(lock_);
+        clientInfo_ = info;
+        if (std::exchange(clientInfoRule_, true)) return;
+    }
+    ReplyRule rule;
+    rule.match = hasKey(QStringLiteral("reportClientInfo"));
+    rule.reply = [this](const QByteArray&) {
+        ClientInfo i;
+        {
+            std::lock_guard guard(lock_);
+            i = *clientInfo_;
+        }
+        QJsonObject reply{{"replyClientInfo", "N"}, {"deviceName", i.deviceName},
+                          {"rotation", i.rotation}, {"platform", i.platform},
+                          {"flavor", i.flavor},     {"safeMode", i.safeMode}};
+        if (i.supportMirror) reply.insert("supportMirror", *i.supportMirror);
+        return line(reply);
+    };
+    rule.description = QStringLiteral("replyClientInfo");
+    script().add(std::move(rule));
+}
+
+void FakeSessionControlPort::sendMessage(const QJsonObject& message, int connection) {
+    send(connection ? connection : latestConnection(), line(message));
+}
+
+void FakeSessionControlPort::reportInfo(const QString& deviceName, int rotation, int connection) {
+    sendMessage({{"reportInfo", "N"}, {"deviceName", deviceName}, {"rotation", rotation}},
+                connection);
+}
+
+void FakeSessionControlPort::disconnectClient(int connection) {
+    sendMessage({{"disconnectClient", "N"}}, connection);
+}
+
+QList<QJsonObject> FakeSessionControlPort::received(int connection) const {
+    QList<QJsonObject> out;
+    for (const QByteArray& message :
+         connection ? recording().messages(connection) : recording().messages())
+        if (const std::optional<QJsonObject> object = parseLine(message)) out << *object;
+    return out;
+}
+
+QList<QJsonObject> FakeSessionControlPort::receivedWithKey(const QString& key) const {
+    QList<QJsonObject> out;
+    for (const QJsonObject& object : received())
+        if (object.contains(key)) out << object;
+    return out;
 }
 
 namespace {
