@@ -1,0 +1,187 @@
+// The session screen's side of its two channels: what each message of the receiver does to the
+// session, and the reconnection's aftermath. Everything here runs on the main thread.
+#include <QJsonObject>
+
+#include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
+#include "core/Logger.h"
+#include "core/NetworkPorts.h"
+#include "platform/NotificationCenter.h"
+#include "preview/HostPreviewWindowController.h"
+#include "preview/PreviewNotifications.h"
+#include "session/ConnectSucceedViewController.h"
+#include "session/SessionControlMessages.h"
+#include "widgets/FlatButton.h"
+#include "widgets/PlainTextLabel.h"
+
+namespace kavora {
+
+void ConnectSucceedViewController::sendSessionMessage(const QJsonObject& message) {
+    if (masterControl_) masterControl_->sendMessage(message);
+}
+
+void ConnectSucceedViewController::packReplyInfoToReceiver() {
+    if (masterControl_) masterControl_->packReplyInfoToReceiver();
+}
+
+void ConnectSucceedViewController::adjustSockConfig(const QString& address) {
+    KavoraGlobal::CreateSocket(address, NetworkPorts::current().command, nullptr);
+}
+
+void ConnectSucceedViewController::sessionControlDidReceive(SessionMessageKind kind,
+                                                            const QJsonObject& message) {
+    if (ended_) return;
+    switch (kind) {
+        case SessionMessageKind::ReplyHeartbeat:
+            replyHeartbeat(message);
+            break;
+        case SessionMessageKind::ReplyClientInfo:
+            replyClientInfo(message);
+            break;
+        case SessionMessageKind::DisconnectClient:
+            disconnectClient();
+            break;
+        case SessionMessageKind::ReplyCastRequest:
+            moderator_->replyCastRequest(jsonInteger(message, QStringLiteral("replyCastRequest")));
+            break;
+        case SessionMessageKind::InviteCast:
+            moderator_->inviteCast(jsonText(message, QStringLiteral("inviteCast")));
+            break;
+        case SessionMessageKind::CancelCastInvite:
+            moderator_->cancelCastInvite();
+            break;
+        case SessionMessageKind::ReportInfo:
+            reportInfo(message);
+            break;
+        case SessionMessageKind::ReplyExitFullscreen:
+            break;
+        case SessionMessageKind::RequestShareFile: {
+            const ShareFileOffer offer = readRequestShareFile(message);
+            KVLogInfo("server share file name = {}, url = {}, mime = {}", offer.name, offer.url,
+                      offer.mime);
+            const DevicePtr device = KavoraGlobal::getChoseDevice();
+            fileSharing_->showReceiveFileWindow(device ? device->mDevicename() : QString(),
+                                                offer.name, offer.url);
+            break;
+        }
+        case SessionMessageKind::ReplySafeModeCastRequest:
+            moderator_->replySafeModeCastRequest(
+                jsonInteger(message, QStringLiteral("replySafeModeCastRequest")),
+                jsonInteger(message, QStringLiteral("castType")));
+            break;
+    }
+}
+
+void ConnectSucceedViewController::replyHeartbeat(const QJsonObject& message) {
+    const ReplyHeartbeat reply = readReplyHeartbeat(message);
+    if (KavoraGlobal::getCastMode() == 4 && reply.castMode != 4 &&
+        KavoraGlobal::getIsWaitingRoomState())
+        moderator_->exitWaitingRoomStatePack(0);
+    if (reply.mirrorMode == 2 && KavoraGlobal::getIsAnnotation())
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kMirrorModeBecomeOnlyView));
+    if (reply.mirrorMode == 0 && isPreviewOpen()) {
+        closePreviewWindows();
+        creatWarnWindow(QStringLiteral("Master_Forbid"), QStringLiteral("ConfirmButton"),
+                        QStringLiteral("cast_isIfp_forbid"));
+    }
+    if (KavoraGlobal::getIsCasting()) castControl_->setCastScreenMultiScreen(reply.multiScreen);
+    castControl_->setCastScreenFullScreenState(reply.castState);
+    if (reply.mirrorControl == 1 && !isPreviewOpen() && !isExitPreviewFlag_ &&
+        !isNeedEnterPreview_) {
+        isNeedEnterPreview_ = true;
+        if (KavoraGlobal::getIsCasting()) {
+            // The preview follows once the main window is focused again.
+            castControl_->stopCastOperatorForMirrorControl();
+        } else {
+            castControl_->startIfpOperator();
+            isNeedEnterPreview_ = false;
+        }
+    } else if (reply.mirrorControl == 0 && isPreviewOpen() && !isStartPreviewFlag_) {
+        closePreviewWindows();
+    }
+    KavoraGlobal::setCastMode(reply.castMode);
+    KavoraGlobal::setMultiScreen(reply.multiScreen);
+    KavoraGlobal::setMirrorMode(reply.mirrorMode);
+    KavoraGlobal::setCastState(reply.castState);
+    if (reply.hardCodeState) currentHardCodeState_ = *reply.hardCodeState;
+}
+
+void ConnectSucceedViewController::replyClientInfo(const QJsonObject& message) {
+    const ReplyClientInfo info = readReplyClientInfo(message);
+    KavoraGlobal::setServerRotation(info.rotation);
+    KVLogInfo("replyClientInfo rotation = {}", info.rotation);
+    supportMirrorType_ = info.supportMirror.value_or(1);
+    KavoraGlobal::setServerPlatform(info.platform);
+    KVLogInfo("flavor = {},serverPlatform = {}", info.flavor, info.platform);
+    KavoraGlobal::setIsSafeMode(info.safeMode);
+    isSafeMode_ = info.safeMode;
+    KVLogInfo("safe Mode = {}", info.safeMode ? 1 : 0);
+
+    KavoraGlobal::setChoseDeviceName(info.deviceName);
+    showReceiverName(info.deviceName);
+    const bool preview = supportMirrorType_ != 0;
+    ifpButton_->setVisible(preview);
+    placeFromBottom(castButton_, preview ? 198 : 350, 167, 160, 50);
+    updateCastSourceUIPosPack();
+}
+
+void ConnectSucceedViewController::reportInfo(const QJsonObject& message) {
+    const ReportInfo info = readReportInfo(message);
+    KavoraGlobal::setServerRotation(info.rotation);
+    KVLogInfo("reportInfo rotation = {}", info.rotation);
+    KavoraGlobal::setChoseDeviceName(info.deviceName);
+    showReceiverName(info.deviceName);
+    castControl_->serverRotationChangedOperatePack(info.rotation);
+}
+
+void ConnectSucceedViewController::disconnectClient() {
+    isIniativeDisconnect_ = false;
+    cast_disConnectOperator();
+    isIniativeDisconnect_ = true;
+}
+
+void ConnectSucceedViewController::sessionControlDidReconnect() {
+    if (ended_) return;
+    judgeIfpReconnect();
+    if (!KavoraGlobal::isSocketConnected(host_)) adjustSockConfig(host_);
+}
+
+void ConnectSucceedViewController::sessionControlDidGiveUp() {
+    cast_disConnectOperator();
+}
+
+void ConnectSucceedViewController::judgeIfpReconnect() {
+    if (!isPreviewOpen()) return;
+    const std::int64_t rotation = KavoraGlobal::getServerRotation();
+    HostPreviewWindowController* front = nullptr;
+    if (rotation == 0 || rotation == 180) {
+        front = hostPreviewWindowController_.get();
+    } else if (rotation == 90 || rotation == 270) {
+        front = verticalHostPreviewWindowController_.get();
+    } else {
+        KVLogInfo("judgeIfpReconnect get server rotation error!");
+    }
+    if (front && front->window()) front->window()->raise();
+    if (!KavoraGlobal::getIsSupportHostPreviewV2()) return;
+    HostPreviewWindowController* window =
+        hostPreviewWindowController_ && hostPreviewWindowController_->window() &&
+                hostPreviewWindowController_->window()->isVisible()
+            ? hostPreviewWindowController_.get()
+            : verticalHostPreviewWindowController_.get();
+    if (window && !window->isSocketConnected(host_)) {
+        window->initSocket();
+        window->sendTvMirrorCommand(1);
+    }
+}
+
+void ConnectSucceedViewController::directCastDidReceiveCommand(std::int64_t command) {
+    if (ended_) return;
+    if (command == kDirectCastStartCommand && !KavoraGlobal::getIsCasting()) {
+        if (!castControl_->hasCastViewController()) castControl_->createCastViewController();
+        castControl_->startCastOperator(1);
+    } else if (command == kDirectCastStopCommand && KavoraGlobal::getIsCasting()) {
+        castControl_->cast_stopCastOperator();
+    }
+}
+
+}  // namespace kavora
