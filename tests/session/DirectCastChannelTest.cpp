@@ -13,6 +13,7 @@ struct DirectCastTest : test::SessionFixture {
     void SetUp() override {
         SessionFixture::SetUp();
         ASSERT_TRUE(receiver.listen("127.0.0.1", 0));
+        receivers.push_back(&receiver);
         NetworkPorts::current().directCast = receiver.port();
         Timings::current().directCastHeartbeat = test::kManualTicks;
     }

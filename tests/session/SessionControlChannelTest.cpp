@@ -15,6 +15,7 @@ struct SessionControlTest : test::SessionFixture {
     void SetUp() override {
         SessionFixture::SetUp();
         ASSERT_TRUE(receiver.listen("127.0.0.1", 0));
+        receivers.push_back(&receiver);
         NetworkPorts::current().sessionControl = receiver.port();
         Timings::current().sessionHeartbeat = test::kManualTicks;
     }

@@ -6,11 +6,13 @@
 #include <QJsonObject>
 #include <QList>
 #include <utility>
+#include <vector>
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "fakereceiver/FakeTcpPort.h"
 #include "platform/UserDefaults.h"
 #include "session/DirectCastChannel.h"
 #include "session/SessionControlChannel.h"
@@ -29,8 +31,15 @@ struct SessionFixture : ::testing::Test {
         Timings::reset();
         UserDefaults::standard().removeObjectForKey("KavoraMacClientName");
     }
+    // The fake receivers whose connections must be closed before a test ends.
+    std::vector<fake::FakeTcpPort*> receivers;
     void TearDown() override {
         KavoraGlobal::releaseSockets();
+        // The let-go sockets finish on their queues and hand those back to the main thread:
+        // that must happen before the process ends.
+        for (fake::FakeTcpPort* port : receivers)
+            waitUntil([port] { return port->recording().openConnectionCount() == 0; });
+        spin(50);
         KavoraGlobal::resetForTesting();
         NetworkPorts::reset();
         Timings::reset();
