@@ -44,6 +44,10 @@ struct SessionControlTest : test::SessionFixture {
     std::unique_ptr<SessionControlChannel> channel;
 };
 
+// Suites named *Threads also run under ThreadSanitizer: the reader on the socket's queue, the
+// timer and the operator on the main thread.
+using SessionChannelsThreads = SessionControlTest;
+
 }  // namespace
 
 TEST_F(SessionControlTest, OpensWithHeartbeatZeroAndTheClientInformationThenCountsUp) {
@@ -125,7 +129,7 @@ TEST_F(SessionControlTest, AClosedListenerIsRedialledEveryFifthTickAndTheSession
     }
 }
 
-TEST_F(SessionControlTest, AReceiverThatAcceptsButNeverAnswersIsRedialledAndTheSessionGoesOn) {
+TEST_F(SessionChannelsThreads, AReceiverThatAcceptsButNeverAnswersIsRedialledAndTheSessionGoesOn) {
     open();
     ASSERT_TRUE(test::waitUntil([&] { return receiver.recording().connectionCount() == 1; }));
     for (int tick = 1; tick <= 30; ++tick) {
@@ -168,7 +172,7 @@ TEST_F(SessionControlTest, EveryReplyHeartbeatRestartsTheCountOfSilentTicks) {
     EXPECT_EQ(op.messages.last().first, SessionMessageKind::ReplyHeartbeat);
 }
 
-TEST_F(SessionControlTest, TheReaderTakesWholeLinesByTheirKeys) {
+TEST_F(SessionChannelsThreads, TheReaderTakesWholeLinesByTheirKeys) {
     open();
     ASSERT_TRUE(test::waitUntil([&] { return receiver.recording().connectionCount() == 1; }));
     const test::LogCapture log;
@@ -213,7 +217,7 @@ TEST_F(SessionControlTest, TheReaderTakesWholeLinesByTheirKeys) {
     EXPECT_TRUE(log.anyContains("parserStr:<{\"inviteCast\":\"Room 4\"}>"));
 }
 
-TEST_F(SessionControlTest, AfterStopNothingOfTheSessionIsHeardOrSent) {
+TEST_F(SessionChannelsThreads, AfterStopNothingOfTheSessionIsHeardOrSent) {
     receiver.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
     open();
     channel->sendHostHeartBeat();
