@@ -194,7 +194,6 @@ private:
     bool isStartPreviewFlag_ = false;
     bool isExitPreviewFlag_ = false;
     bool isNeedEnterPreview_ = false;
-    std::int64_t isTouchable_ = 0;
     std::int64_t supportMirrorType_ = 1;
     std::int64_t currentHardCodeState_ = -1;
     std::int64_t currentIsServerByomAlled_ = -1;
