@@ -251,8 +251,10 @@ TEST_F(ChannelSockets, TheSessionEndClosesBothChannelsAfterTheirLastWrites) {
         ASSERT_TRUE(receiver);
         SocketRecorder rec;
         const ReleaseSockets release;
-        ASSERT_TRUE(c.create("127.0.0.1", receiver->port(), &rec));
-        ASSERT_TRUE(test::waitUntil([&] { return receiver->recording().connectionCount() == 1; }));
+        const auto socket = c.create("127.0.0.1", receiver->port(), &rec);
+        ASSERT_TRUE(socket);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return socket->isConnected() && receiver->recording().connectionCount() == 1; }));
         c.send(QString::fromUtf8(c.sample));
         KavoraGlobal::closeChannelSockets();
         EXPECT_EQ(c.current(), nullptr);

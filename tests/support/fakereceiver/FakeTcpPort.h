@@ -27,7 +27,7 @@ public:
     static constexpr qsizetype kMaxPendingBytes = 1 << 20;
 
     FakeTcpPort(QString name, Framer framer);
-    ~FakeTcpPort();
+    virtual ~FakeTcpPort();
     FakeTcpPort(const FakeTcpPort&) = delete;
     FakeTcpPort& operator=(const FakeTcpPort&) = delete;
 
