@@ -41,7 +41,9 @@ class UserDefaults;
     X(mirrorConnectTimeout, 4000)                                                  \
     X(mirrorStreamConnectTimeout, 6000) /* stream connect */                       \
     X(encoderRestartDelay, 50)          /* restart after an encoder change */      \
-    X(keyboardViewerThrottle, 350)
+    X(keyboardViewerThrottle, 350)                                                 \
+    X(remoteControlConnectTimeout, 6000)                                           \
+    X(mirrorSetupTimeout, 10000) /* a SETUP left unanswered ends the cast */
 
 struct Timings {
 #define KAVORA_TIMING_FIELD(name, value) std::int64_t name = value;

@@ -58,6 +58,8 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"mirrorHeartbeat", t.mirrorHeartbeat, 1000},
         {"mirrorConnectTimeout", t.mirrorConnectTimeout, 4000},
         {"keyboardViewerThrottle", t.keyboardViewerThrottle, 350},
+        {"remoteControlConnectTimeout", t.remoteControlConnectTimeout, 6000},
+        {"mirrorSetupTimeout", t.mirrorSetupTimeout, 10000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

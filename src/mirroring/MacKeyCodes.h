@@ -1,0 +1,16 @@
+#pragma once
+// The receiver names keys by the virtual key codes of the original keyboard tables (positions on
+// an ANSI keyboard, plus the ISO and JIS extras); the desktop takes Linux input key codes.
+#include <cstdint>
+#include <optional>
+
+namespace kavora {
+
+// The Linux key code (KEY_*) at the position of that virtual key code; none for codes that no
+// key of a PC keyboard matches.
+std::optional<std::uint16_t> linuxKeyCodeForMacKeyCode(std::uint16_t macKeyCode);
+
+// The virtual key code of the Return key, which types a line feed where a layout has none.
+inline constexpr std::uint16_t kMacReturnKeyCode = 0x24;
+
+}  // namespace kavora
