@@ -96,7 +96,6 @@ public:
             });
             connectTimer_.start(timeoutMs);
         }
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket_->connectToHost(host, port);
     }
 
@@ -174,6 +173,8 @@ private:
 
     void onConnected() {
         connectTimer_.stop();
+        // Socket options take effect only on a connected socket: set before, this one was lost.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         {
             std::lock_guard guard(shared_->lock);
             shared_->host = plainAddress(socket_->peerAddress());
