@@ -1,0 +1,77 @@
+// The display-sleep inhibitor against a screen saver of our own on a private bus.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <atomic>
+#include <mutex>
+
+#include "platform/DisplaySleepInhibitor.h"
+#include "platform/SerialQueue.h"
+#include "support/PrivateDBus.h"
+#include "support/TestUtil.h"
+
+namespace kavora {
+namespace {
+
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    std::mutex lock;
+    QStringList calls;
+
+public slots:
+    uint Inhibit(const QString& application, const QString& reason) {
+        std::lock_guard guard(lock);
+        calls << "Inhibit " + application + "|" + reason;
+        return 42;
+    }
+    void UnInhibit(uint cookie) {
+        std::lock_guard guard(lock);
+        calls << QStringLiteral("UnInhibit %1").arg(cookie);
+    }
+};
+
+TEST(DisplaySleepInhibitor, InhibitsUntilReleasedOnce) {
+    test::PrivateDBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    SerialQueue saverQueue("test.screensaver");
+    FakeScreenSaver* saver = nullptr;
+    bool registered = false;
+    saverQueue.sync([&] {
+        QDBusConnection server = bus.connect();
+        saver = new FakeScreenSaver;
+        registered = server.registerService("org.freedesktop.ScreenSaver") &&
+                     server.registerObject("/org/freedesktop/ScreenSaver", saver,
+                                           QDBusConnection::ExportAllSlots);
+    });
+    ASSERT_TRUE(registered);
+    const auto calls = [&] {
+        std::lock_guard guard(saver->lock);
+        return saver->calls;
+    };
+
+    QString error;
+    auto inhibitor = DisplaySleepInhibitor::begin(bus.connect(), "Kavora", "casting", &error);
+    ASSERT_TRUE(inhibitor) << error.toStdString();
+    EXPECT_EQ(inhibitor->cookie(), 42u);
+    EXPECT_EQ(calls(), QStringList{"Inhibit Kavora|casting"});
+    inhibitor.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return calls().size() == 2; }));
+    test::spin(100);
+    EXPECT_EQ(calls(), (QStringList{"Inhibit Kavora|casting", "UnInhibit 42"}));
+    saverQueue.sync([&] { delete saver; });
+}
+
+TEST(DisplaySleepInhibitor, NoneWithAReasonWithoutScreenSaver) {
+    test::PrivateDBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QString error;
+    EXPECT_FALSE(DisplaySleepInhibitor::begin(bus.connect(), "Kavora", "casting", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+}  // namespace kavora
+
+#include "DisplaySleepInhibitorTest.moc"
