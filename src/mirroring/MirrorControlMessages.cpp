@@ -9,6 +9,7 @@
 
 #include "core/KavoraGlobalJson.h"
 #include "core/Logger.h"
+#include "mirroring/EncoderSettings.h"
 
 namespace kavora::mirrorcontrol {
 namespace {
@@ -163,12 +164,12 @@ std::optional<QVariantMap> encoderChange(const QString& body, const QString& who
     }
     const auto text = [](std::int64_t n) { return QString::number(n); };
     return QVariantMap{
-        {QStringLiteral("encoder_width"), text(width)},
-        {QStringLiteral("encoder_height"), text(height)},
-        {QStringLiteral("encoder_fps"), text(framerate >= 1 ? framerate : 20)},
-        {QStringLiteral("encoder_req_idr"), text(idrReq)},
-        {QStringLiteral("encoder_bitrate"), text(bitrate)},
-        {QStringLiteral("encoder_i_interval"), text(iInterval)},
+        {QString::fromLatin1(kEncoderWidth), text(width)},
+        {QString::fromLatin1(kEncoderHeight), text(height)},
+        {QString::fromLatin1(kEncoderFps), text(framerate >= 1 ? framerate : kDefaultFps)},
+        {QString::fromLatin1(kEncoderReqIdr), text(idrReq)},
+        {QString::fromLatin1(kEncoderBitrate), text(bitrate)},
+        {QString::fromLatin1(kEncoderIInterval), text(iInterval)},
     };
 }
 

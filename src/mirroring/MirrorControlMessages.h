@@ -36,11 +36,11 @@ QByteArray teardownBody();
 // returned as it stands: the caller checks the range.
 std::optional<std::int64_t> audioDataPort(const QByteArray& body);
 
-// The encoder change that an OPTIONS answer's JSON body asks for: the keys "encoder_width",
-// "encoder_height", "encoder_fps", "encoder_req_idr", "encoder_bitrate" and
-// "encoder_i_interval" with decimal texts. None (logged) when the body is no JSON object, when
-// the size, frame rate or feature word is missing or 0, or when bit 0 of the feature word is
-// clear; a frame rate below 1 becomes 20. wholeAnswer is what the log shows.
+// The encoder change that an OPTIONS answer's JSON body asks for: the keys of EncoderSettings.h
+// ("encoder_width", "encoder_height", "encoder_fps", ...) with decimal texts. None (logged) when
+// the body is no JSON object, when the size, frame rate or feature word is missing or 0, or when
+// bit 0 of the feature word is clear; a frame rate below 1 becomes 20. wholeAnswer is what the log
+// shows.
 std::optional<QVariantMap> encoderChange(const QString& body, const QString& wholeAnswer);
 
 }  // namespace kavora::mirrorcontrol

@@ -1,29 +1,31 @@
-// Stand-in until the screen capture is built: a video session that sends nothing and keeps its
-// pause mark.
 #include "mirroring/MirrorVideoSession.h"
 
-#include "core/Logger.h"
+#include "mirroring/VideoDisplaySession.h"
 
 namespace kavora {
 namespace {
 
-class UnbuiltVideoSession final : public MirrorVideoSession {
+// The video session of this desktop (X11 capture, libavcodec) as the client drives it.
+class DisplayVideoSession final : public MirrorVideoSession {
 public:
-    void setMonitorCallback(MonitorCallback) override {}
-    void startMrror() override { KVLogWarn("screen capture not built yet: no video is sent"); }
-    void stopMirror() override {}
-    void setPauseResumeMark(bool pause) override { paused_ = pause; }
-    void setPauseCast(bool pause) override { paused_ = pause; }
-    bool pauseCast() const override { return paused_; }
+    explicit DisplayVideoSession(DevicePtr device) : session_(std::move(device)) {}
+    void setMonitorCallback(MonitorCallback callback) override {
+        session_.setMonitorCallback(std::move(callback));
+    }
+    void startMrror() override { session_.startMrror(); }
+    void stopMirror() override { session_.stopMirror(); }
+    void setPauseResumeMark(bool pause) override { session_.setPauseResumeMark(pause); }
+    void setPauseCast(bool pause) override { session_.setPauseCast(pause); }
+    bool pauseCast() const override { return session_.pauseCast(); }
 
 private:
-    bool paused_ = false;
+    VideoDisplaySession session_;
 };
 
 }  // namespace
 
-std::unique_ptr<MirrorVideoSession> makeMirrorVideoSession(DevicePtr) {
-    return std::make_unique<UnbuiltVideoSession>();
+std::unique_ptr<MirrorVideoSession> makeMirrorVideoSession(DevicePtr device) {
+    return std::make_unique<DisplayVideoSession>(std::move(device));
 }
 
 }  // namespace kavora

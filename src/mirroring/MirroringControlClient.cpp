@@ -1,5 +1,9 @@
 #include "mirroring/MirroringControlClient.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -9,6 +13,7 @@
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "core/settings.h"
+#include "mirroring/EncoderSettings.h"
 #include "mirroring/KVAudioSession.h"
 #include "mirroring/MirrorControlMessages.h"
 #include "mirroring/MirrorVideoSession.h"
@@ -19,10 +24,6 @@
 
 namespace kavora {
 namespace {
-
-// The notifications that carry an encoder change to the video session.
-constexpr char kChangeEncoderAttributeRelated[] = "changeEncoderAttributeRelated";
-constexpr char kChangeEncoderAttributeRelatedForM1[] = "changeEncoderAttributeRelatedForM1";
 
 QString senderName() {
     const UserDefaults& defaults = UserDefaults::standard();
@@ -186,10 +187,13 @@ void MirroringControlClient::stopTimer() {
     timer_.stop();
 }
 
-void MirroringControlClient::socketDidConnectToHost(AsyncSocket*, const QString& host,
+void MirroringControlClient::socketDidConnectToHost(AsyncSocket* sock, const QString& host,
                                                     quint16 port) {
     KVLogInfo("RTSP connected {},port:{}", host, port);
-    // The socket sets TCP_NODELAY on every connection it makes.
+    const int fd = static_cast<int>(sock->socketDescriptor());
+    const int one = 1;
+    if (fd < 0 || ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+        KVSysLog("zobu,tcp nodelay fail....");
     if (!report(MIRROR_SOCKET_CONNECT_SUCCESS)) return;
     if (rtspSocket_ && rtspSocket_->isConnected()) setupVideo();
 }

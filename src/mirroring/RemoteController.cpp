@@ -9,6 +9,7 @@
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
+#include "core/VirtualDisplayRect.h"
 #include "mirroring/CaptureDisplay.h"
 #include "mirroring/MacKeyCodes.h"
 #include "platform/NotificationCenter.h"
@@ -45,7 +46,7 @@ RemoteController::Environment RemoteController::Environment::standard() {
         if (!injector) KVLogError("remote control cannot inject input: {}", error);
         return injector;
     };
-    env.virtualDisplayRect = [] { return captureVirtualDisplayRect(); };
+    env.virtualDisplayRect = [] { return KavoraGlobal::getVirtualDisplayRect(); };
     env.monotonicMs = [] {
         return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())

@@ -1,13 +1,12 @@
 #include "mirroring/VideoSessionEnvironment.h"
 
-#include <QtGlobal>
-
 #include "core/Logger.h"
+#include "mirroring/CaptureDisplay.h"
 
 namespace kavora {
 
 VideoSessionEnvironment VideoSessionEnvironment::standard() {
-    return forX11Display(qEnvironmentVariable("KAVORA_CAPTURE_DISPLAY"));
+    return forX11Display(captureDisplayName());
 }
 
 VideoSessionEnvironment VideoSessionEnvironment::forX11Display(const QString& displayName) {

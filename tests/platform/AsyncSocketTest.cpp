@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QElapsedTimer>
@@ -349,4 +350,18 @@ TEST(AsyncSocket, DisconnectAfterReadingAndWritingWaitsForThePendingRead) {
     ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
     EXPECT_EQ(rec.reads(), QList<QByteArray>{"answer\n"});
     EXPECT_FALSE(rec.error().has_value());
+}
+
+TEST(AsyncSocket, ConnectionsGoOutWithoutDelay) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    ASSERT_TRUE(test::waitUntil([&] { return sock.isConnected(); }));
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(static_cast<int>(sock.socketDescriptor()), IPPROTO_TCP, TCP_NODELAY,
+                           &noDelay, &length),
+              0);
+    EXPECT_NE(noDelay, 0);
 }

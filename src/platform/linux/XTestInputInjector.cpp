@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/InputInjector.h"
+#include "platform/linux/X11Connection.h"
 
 namespace kavora {
 namespace {
@@ -25,13 +26,6 @@ namespace {
 constexpr int kXKeyCodeOffset = 8;
 // One wheel click of the core pointer scrolls about this many pixels in the usual toolkits.
 constexpr int kScrollPixelsPerClick = 24;
-
-template <typename T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using XReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 struct ContextDeleter {
     void operator()(xkb_context* c) const { xkb_context_unref(c); }
@@ -109,48 +103,47 @@ private:
 
 class XTestInputInjector final : public InputInjector {
 public:
-    ~XTestInputInjector() override {
-        if (connection_) xcb_disconnect(connection_);
-    }
-
     bool open(const QString& displayName, QString* error) {
-        const QByteArray name = displayName.toLocal8Bit();
-        int screenNumber = 0;
-        connection_ = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
-        if (xcb_connection_has_error(connection_)) return fail(error, "cannot open the X display");
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        if (screens.rem == 0) return fail(error, "the X display has no screen");
-        screen_ = screens.data;
+        owner_ = x11::connect(displayName, &screen_);
+        if (!owner_) return fail(error, "cannot open the X display");
+        connection_ = owner_.get();
         const xcb_query_extension_reply_t* xtest =
             xcb_get_extension_data(connection_, &xcb_test_id);
         if (!xtest || !xtest->present) return fail(error, "the X display has no XTEST extension");
         const xcb_query_extension_reply_t* randr =
             xcb_get_extension_data(connection_, &xcb_randr_id);
-        hasRandr_ = randr && randr->present;
+        if (randr && randr->present) {
+            auto version = x11::reply(xcb_randr_query_version_reply(
+                connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+            hasMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
+        }
         setUpKeyboard();
         return true;
     }
 
     std::optional<QPointF> pointerLocation() override {
-        XReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
+        auto pointer = x11::reply(xcb_query_pointer_reply(
             connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
         if (!pointer) return std::nullopt;
         return QPointF(pointer->root_x, pointer->root_y);
     }
 
-    QRect mainDisplayBounds() override {
-        const QList<Monitor> all = monitors();
-        for (const Monitor& m : all)
-            if (m.primary) return m.rect;
-        return all.isEmpty() ? QRect() : all.first().rect;
-    }
+    // The rectangle the cast captures of the main screen.
+    QRect mainDisplayBounds() override { return x11::primaryMonitorRect(connection_, screen_); }
 
     QList<QRect> displayBounds() override {
         QList<QRect> result;
-        for (const Monitor& m : monitors())
-            result << m.rect;
+        if (hasMonitors_) {
+            auto reply = x11::reply(xcb_randr_get_monitors_reply(
+                connection_, xcb_randr_get_monitors(connection_, screen_->root, 1), nullptr));
+            if (reply) {
+                for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+                     xcb_randr_monitor_info_next(&it))
+                    result << QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+            }
+        }
+        if (result.isEmpty())
+            result << QRect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
         return result;
     }
 
@@ -220,11 +213,6 @@ public:
     }
 
 private:
-    struct Monitor {
-        QRect rect;
-        bool primary = false;
-    };
-
     static bool fail(QString* error, const char* reason) {
         if (error) *error = QString::fromLatin1(reason);
         return false;
@@ -269,25 +257,6 @@ private:
         }
     }
 
-    QList<Monitor> monitors() {
-        QList<Monitor> result;
-        if (hasRandr_) {
-            XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-                connection_, xcb_randr_get_monitors(connection_, screen_->root, 1), nullptr));
-            if (reply) {
-                for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
-                     xcb_randr_monitor_info_next(&it))
-                    result.push_back(
-                        {QRect(it.data->x, it.data->y, it.data->width, it.data->height),
-                         it.data->primary != 0});
-            }
-        }
-        if (result.isEmpty())
-            result.push_back(
-                {QRect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels), true});
-        return result;
-    }
-
     void setUpKeyboard() {
         std::uint8_t eventBase = 0;
         if (!xkb_x11_setup_xkb_extension(
@@ -327,9 +296,10 @@ private:
         layout_ = std::make_shared<XkbKeyboardLayout>(std::move(keymap), group);
     }
 
+    x11::Connection owner_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
-    bool hasRandr_ = false;
+    bool hasMonitors_ = false;
     std::unique_ptr<xkb_context, ContextDeleter> context_;
     std::int32_t deviceId_ = -1;
     int xkbEventBase_ = -1;
