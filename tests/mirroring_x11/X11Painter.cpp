@@ -1,7 +1,5 @@
 #include "mirroring_x11/X11Painter.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <chrono>
 #include <cstdlib>
 
@@ -66,17 +64,6 @@ void X11Painter::startMoving(int fps) {
 void X11Painter::stopMoving() {
     moving_ = false;
     if (mover_.joinable()) mover_.join();
-}
-
-int runOnDisplay(const QString& display, const QString& program, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return -1;
-    process.waitForFinished(30000);
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 }  // namespace kavora::test

@@ -30,7 +30,4 @@ private:
     std::atomic<bool> moving_{false};
 };
 
-// Runs a program on the test display (DISPLAY set for it alone); returns its exit code.
-int runOnDisplay(const QString& display, const QString& program, const QStringList& arguments);
-
 }  // namespace kavora::test

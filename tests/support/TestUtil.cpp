@@ -35,9 +35,9 @@ TempDir::TempDir() {
     dir_.setAutoRemove(true);
 }
 
-int runProgram(const QString& program, const QStringList& arguments, QString* output,
-               int timeoutMs) {
-    QProcess process;
+namespace {
+int run(QProcess& process, const QString& program, const QStringList& arguments, QString* output,
+        int timeoutMs) {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) return -1;
@@ -49,6 +49,22 @@ int runProgram(const QString& program, const QStringList& arguments, QString* ou
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+}  // namespace
+
+int runProgram(const QString& program, const QStringList& arguments, QString* output,
+               int timeoutMs) {
+    QProcess process;
+    return run(process, program, arguments, output, timeoutMs);
+}
+
+int runOnDisplay(const QString& display, const QString& program, const QStringList& arguments,
+                 QString* output, int timeoutMs) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    return run(process, program, arguments, output, timeoutMs);
 }
 
 }  // namespace kavora::test

@@ -29,5 +29,8 @@ private:
 // output receives stdout and stderr together.
 int runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,
                int timeoutMs = 30000);
+// The same with DISPLAY set to an X display for that program alone.
+int runOnDisplay(const QString& display, const QString& program, const QStringList& arguments,
+                 QString* output = nullptr, int timeoutMs = 30000);
 
 }  // namespace kavora::test

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
+#include "support/TestUtil.h"
+
 namespace kavora::test {
 
 bool XvfbServer::isInstalled() {
@@ -14,11 +16,18 @@ XvfbServer::XvfbServer(const QString& screen) {
     // -displayfd 1: the server picks a free display number and writes it to its standard output.
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start(QStringLiteral("Xvfb"),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                   QStringLiteral("-noreset"), QStringLiteral("+extension"),
-                   QStringLiteral("XTEST"), QStringLiteral("+extension"), QStringLiteral("RANDR")});
+    QStringList arguments{QStringLiteral("-displayfd"),
+                          QStringLiteral("1"),
+                          QStringLiteral("-screen"),
+                          QStringLiteral("0"),
+                          screen,
+                          QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"),
+                          QStringLiteral("-noreset")};
+    // What the capture and remote control use.
+    for (const char* extension : {"XTEST", "RANDR", "DAMAGE", "XFIXES", "MIT-SHM"})
+        arguments << QStringLiteral("+extension") << QString::fromLatin1(extension);
+    server_.start(QStringLiteral("Xvfb"), arguments);
     if (!server_.waitForStarted(10000)) return;
     QElapsedTimer timer;
     timer.start();
@@ -40,20 +49,7 @@ XvfbServer::~XvfbServer() {
 }
 
 int XvfbServer::run(const QString& program, const QStringList& arguments, QString* output) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return -1;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output) *output = QString::fromUtf8(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return runOnDisplay(display_, program, arguments, output);
 }
 
 }  // namespace kavora::test
