@@ -143,9 +143,13 @@ QByteArray FakeMirrorControlPort::audioSetupAnswerBody(qint64 dataPort) {
     return result;
 }
 
-FakeMirrorControlPort::FakeMirrorControlPort()
+FakeMirrorControlPort::FakeMirrorControlPort(bool withAnswers)
     : FakeTcpPort(QStringLiteral("mirror-control"), rtspFramer()),
       config_(std::make_shared<Config>()) {
+    if (withAnswers) addDefaultAnswers();
+}
+
+void FakeMirrorControlPort::addDefaultAnswers() {
     std::shared_ptr<Config> config = config_;
     ReplyRule close;
     close.description = QStringLiteral("close on a method");
@@ -224,7 +228,7 @@ public:
     MirrorControlPortService()
         : FakeTcpService(QStringLiteral("mirror-control"),
                          QStringLiteral("the mirroring control port (51040, RTSP-style)"),
-                         [] { return std::make_unique<FakeMirrorControlPort>(); }) {}
+                         [] { return std::make_unique<FakeMirrorControlPort>(false); }) {}
 
     void addOptions(QCommandLineParser& parser) override {
         FakeTcpService::addOptions(parser);
@@ -242,6 +246,7 @@ public:
         if (!FakeTcpService::start(parser, address, error)) return false;
         auto* mirror = static_cast<FakeMirrorControlPort*>(port());
         if (!mirror) return true;
+        mirror->addDefaultAnswers();  // behind the --mirror-control-reply rules
         if (parser.isSet("mirror-control-data-port"))
             mirror->setAudioDataPort(parser.value("mirror-control-data-port").toLongLong());
         mirror->setOptionsBody(parser.value("mirror-control-options-body").toUtf8());

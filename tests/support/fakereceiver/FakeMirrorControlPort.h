@@ -33,7 +33,10 @@ struct MirrorControlRequest {
 
 class FakeMirrorControlPort : public FakeTcpPort {
 public:
-    FakeMirrorControlPort();
+    // withAnswers: the default answers are in the script (without them, addDefaultAnswers()
+    // puts them behind the rules added first).
+    explicit FakeMirrorControlPort(bool withAnswers = true);
+    void addDefaultAnswers();
 
     // The port named in the audio SETUP's answer (any number, to test the sender's check).
     void setAudioDataPort(qint64 port);
