@@ -157,10 +157,10 @@ void RemoteController::handleEvent(const RemoteControlEvent& event) {
             keyDown(event);
             break;
         case kButtonUp:
-            mouseUp(event);
+            mouseButton(event, false);
             break;
         case kButtonDown:
-            mouseDown(event);
+            mouseButton(event, true);
             break;
         case kRelativeY:
             if (prevevent_.type == kRelativeX) mouseMoveX(prevevent_.value, event.value);
@@ -213,36 +213,21 @@ InputInjector::MouseButton buttonOf(std::int32_t value) {
 }
 }  // namespace
 
-void RemoteController::mouseDown(const RemoteControlEvent& event) {
+void RemoteController::mouseButton(const RemoteControlEvent& event, bool down) {
     const InputInjector::MouseButton button = buttonOf(event.value);
     switch (button) {
         case InputInjector::MouseButton::Left:
-            mouse1Clicked_ = true;
+            mouse1Clicked_ = down;
             break;
         case InputInjector::MouseButton::Right:
-            mouse2Clicked_ = true;
+            mouse2Clicked_ = down;
             break;
         case InputInjector::MouseButton::Other:
-            mouse3Clicked_ = true;
+            mouse3Clicked_ = down;
             break;
     }
-    injector()->postButton(button, true, buttonPoint(), event.value >> 8);
-}
-
-void RemoteController::mouseUp(const RemoteControlEvent& event) {
-    const InputInjector::MouseButton button = buttonOf(event.value);
-    switch (button) {
-        case InputInjector::MouseButton::Left:
-            mouse1Clicked_ = false;
-            break;
-        case InputInjector::MouseButton::Right:
-            mouse2Clicked_ = false;
-            break;
-        case InputInjector::MouseButton::Other:
-            mouse3Clicked_ = false;
-            break;
-    }
-    injector()->postButton(button, false, buttonPoint(), event.value >> 8);
+    // The low byte names the button, the rest counts the clicks.
+    injector()->postButton(button, down, buttonPoint(), event.value >> 8);
 }
 
 std::optional<InputInjector::MouseButton> RemoteController::heldButton() const {

@@ -104,8 +104,8 @@ private:
 
     void keyDown(const RemoteControlEvent& event);
     void keyUp(const RemoteControlEvent& event);
-    void mouseDown(const RemoteControlEvent& event);
-    void mouseUp(const RemoteControlEvent& event);
+    // mouseDown: and mouseUp:.
+    void mouseButton(const RemoteControlEvent& event, bool down);
     void mouseMoveX(std::int32_t dx, std::int32_t dy);
     void mouseMovePercentX(std::int32_t x, std::int32_t y);
     void scrollWheelW(std::int32_t w, std::int32_t z);

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QWidget>
 
+#include "core/AppNotifications.h"
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/Logger.h"
@@ -11,6 +12,7 @@
 #include "mirroring/AudioOutputSwitcher.h"
 #include "platform/DisplaySleepInhibitor.h"
 #include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/CastSessionScreen.h"
 #include "widgets/GetPermissionWindowController.h"
@@ -60,10 +62,14 @@ CastControl::CastControl(CastSessionScreen& screen, Environment env)
     interactionTipWindowTimer_.setSingleShot(true);
     connect(&interactionTipWindowTimer_, &QTimer::timeout, this,
             [this] { screen_.closeInteractionTipWindow(); });
+    NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(kChangeAspectAtCasting), this,
+        [this](const Notification&) { sendScreenChange(); });
 }
 
 CastControl::~CastControl() {
     *alive_ = false;
+    NotificationCenter::defaultCenter().removeObserver(this);
     ReconnectingWindowController* window = ReconnectingWindowController::sharedReconnectingWindow();
     if (window->reconnectingWindowDelegate() == this)
         window->setReconnectingWindowDelegate(nullptr);
@@ -135,13 +141,17 @@ void CastControl::startMirror(DevicePtr device) {
     screen_.exitWaitingRoomStatePack(1);
 }
 
-void CastControl::commonStop() {
+void CastControl::stopClient() {
     isCast_ = false;
     if (mRtspClient_) mRtspClient_->stopMirror();
     retireClient();
     mute_off();
     stopWakeTimer();
     KavoraGlobal::setIsCasting(false);
+}
+
+void CastControl::commonStop() {
+    stopClient();
     endRecast();  // a stopped cast has nothing left to retry
 }
 
@@ -151,30 +161,28 @@ void CastControl::endRecast() {
     KavoraGlobal::setIsRecasting(false);
 }
 
-void CastControl::stopCastOperatorForMirrorControl() {
+// The receiver's preview request brings the window forward before it clears the pause flag;
+// the casting screen's Stop the other way round.
+void CastControl::stopFromCastingScreen(bool windowFirst) {
     if (isMirroring()) {
         KVLogInfo("enter cast_stopCastOperator to stop mirror....");
         commonStop();
         screen_.setIsInviteCast(false);
         screen_.showSessionView();
         KVLogInfo("<cast_stopCastOperator> change view");
-        bringMainWindowToFront();
+        if (windowFirst) bringMainWindowToFront();
         KavoraGlobal::setIsPauseCast(false);
+        if (!windowFirst) bringMainWindowToFront();
     }
     if (KavoraGlobal::getIsWaitingRoomState()) screen_.exitWaitingRoomStatePack(0);
 }
 
+void CastControl::stopCastOperatorForMirrorControl() {
+    stopFromCastingScreen(true);
+}
+
 void CastControl::cast_stopCastOperator() {
-    if (isMirroring()) {
-        KVLogInfo("enter cast_stopCastOperator to stop mirror....");
-        commonStop();
-        screen_.setIsInviteCast(false);
-        screen_.showSessionView();
-        KVLogInfo("<cast_stopCastOperator> change view");
-        KavoraGlobal::setIsPauseCast(false);
-        bringMainWindowToFront();
-    }
-    if (KavoraGlobal::getIsWaitingRoomState()) screen_.exitWaitingRoomStatePack(0);
+    stopFromCastingScreen(false);
 }
 
 void CastControl::stopForDisconnect() {
@@ -221,9 +229,7 @@ void CastControl::onMonitorStatus(std::int32_t status) {
 }
 
 void CastControl::recastSuccessPack() {
-    ReconnectingWindowController::sharedReconnectingWindow()->close();
-    setRecastAttemptCount(0);
-    KavoraGlobal::setIsRecasting(false);
+    endRecast();
     miniaturizeMainWindow();
 }
 
@@ -241,12 +247,7 @@ void CastControl::recastOperator() {
         return;
     }
     creatReconnectingWindow(attempt + 1);
-    isCast_ = false;
-    if (mRtspClient_) mRtspClient_->stopMirror();
-    retireClient();
-    mute_off();
-    stopWakeTimer();
-    KavoraGlobal::setIsCasting(false);
+    stopClient();
     startMirror(KavoraGlobal::getChoseDevice());
 }
 
@@ -257,15 +258,7 @@ void CastControl::creatReconnectingWindow(int attempt) {
 }
 
 void CastControl::recastCancelPack() {
-    ReconnectingWindowController::sharedReconnectingWindow()->close();
-    setRecastAttemptCount(0);
-    KavoraGlobal::setIsRecasting(false);
-    isCast_ = false;
-    if (mRtspClient_) mRtspClient_->stopMirror();
-    retireClient();
-    mute_off();
-    stopWakeTimer();
-    KavoraGlobal::setIsCasting(false);
+    commonStop();
     screen_.showSessionView();
     KVLogInfo("<recastCancelPack> change view");
 }

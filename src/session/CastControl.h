@@ -60,7 +60,7 @@ public:
     void pauseResumeCast();
     void startFullScreenOperator();
     void stopFullScreenOperator();
-    // The keep-aspect value changed while casting ("changeAspectAtCasting").
+    // The keep-aspect value changed while casting (also on "changeAspectAtCasting").
     void sendScreenChange();
     // The gate in front of a cast the user starts: true when the screen can be captured; else
     // the permission window shows and the answer is false.
@@ -96,7 +96,11 @@ public:
 
 private:
     void onMonitorStatus(std::int32_t status);
+    // The client stopped and dropped, the sound and the display given back.
+    void stopClient();
+    // stopClient, and the recast state cleared.
     void commonStop();
+    void stopFromCastingScreen(bool windowFirst);
     void endRecast();
     void retireClient();
     void showTip(const char* message, const char* button, const char* identifier);

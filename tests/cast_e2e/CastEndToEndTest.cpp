@@ -177,17 +177,9 @@ TEST_F(CastEndToEnd, CastButtonToReceiverAndBack) {
     for (const auto& packet : rtp_.packets())
         units.push_back(packet.payload);
     QString error;
-    ASSERT_TRUE(test::writeMatroska(dir_.file("cast.mkv"), units, &error)) << error.toStdString();
-    QString output;
-    ASSERT_EQ(test::runProgram("ffmpeg",
-                               {"-v", "error", "-nostdin", "-y", "-i", dir_.file("cast.mkv"), "-f",
-                                "f32le", "-c:a", "pcm_f32le", dir_.file("decoded.raw")},
-                               &output),
-              0)
-        << output.toStdString();
-    QFile decoded(dir_.file("decoded.raw"));
-    ASSERT_TRUE(decoded.open(QIODevice::ReadOnly));
-    std::vector<double> left = test::floatChannel(decoded.readAll(), 2, 0);
+    const QByteArray pcm = test::decodeAccessUnits(units, dir_, &error);
+    ASSERT_FALSE(pcm.isEmpty()) << error.toStdString();
+    std::vector<double> left = test::floatChannel(pcm, 2, 0);
     ASSERT_GT(left.size(), 44100u);
     left.erase(left.begin(), left.begin() + 2048);
     EXPECT_NEAR(test::dominantFrequency(left, 44100), 750, 5);

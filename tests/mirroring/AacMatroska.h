@@ -1,15 +1,18 @@
 #pragma once
 // AAC-ELD access units as the receiver gets them, put into a Matroska file with the stream's
-// AudioSpecificConfig, so that ffmpeg (which knows nothing of our code) can decode them.
+// AudioSpecificConfig and decoded by ffmpeg, which knows nothing of our code.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cstring>
 #include <vector>
+
+#include "support/TestUtil.h"
 
 namespace kavora::test {
 
@@ -56,6 +59,23 @@ inline bool writeMatroska(const QString& path, const std::vector<QByteArray>& un
     avformat_free_context(out);
     if (!ok) *error = "muxing failed";
     return ok;
+}
+
+// The units decoded by ffmpeg to interleaved float32 stereo; empty, with *error set, on failure.
+inline QByteArray decodeAccessUnits(const std::vector<QByteArray>& units, const TempDir& dir,
+                                    QString* error) {
+    if (!writeMatroska(dir.file("cast.mkv"), units, error)) return {};
+    if (runProgram("ffmpeg",
+                   {"-v", "error", "-nostdin", "-y", "-i", dir.file("cast.mkv"), "-f", "f32le",
+                    "-c:a", "pcm_f32le", dir.file("decoded.raw")},
+                   error) != 0)
+        return {};
+    QFile decoded(dir.file("decoded.raw"));
+    if (!decoded.open(QIODevice::ReadOnly)) {
+        *error = "no decoded sound";
+        return {};
+    }
+    return decoded.readAll();
 }
 
 }  // namespace kavora::test

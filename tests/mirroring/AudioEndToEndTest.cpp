@@ -3,7 +3,6 @@
 // and decoded by ffmpeg, which knows nothing of our code.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
 #include <cstring>
 
@@ -47,17 +46,8 @@ TEST(AudioEndToEnd, AToneFromTheDeviceDecodesAtTheReceiver) {
     }
 
     test::TempDir dir;
-    ASSERT_TRUE(test::writeMatroska(dir.file("cast.mkv"), units, &error)) << error.toStdString();
-    QString output;
-    ASSERT_EQ(test::runProgram("ffmpeg",
-                               {"-v", "error", "-nostdin", "-y", "-i", dir.file("cast.mkv"), "-f",
-                                "f32le", "-c:a", "pcm_f32le", dir.file("decoded.raw")},
-                               &output),
-              0)
-        << output.toStdString();
-    QFile decoded(dir.file("decoded.raw"));
-    ASSERT_TRUE(decoded.open(QIODevice::ReadOnly));
-    const QByteArray pcm = decoded.readAll();
+    const QByteArray pcm = test::decodeAccessUnits(units, dir, &error);
+    ASSERT_FALSE(pcm.isEmpty()) << error.toStdString();
     ASSERT_GE(pcm.size() / 8, 80 * 480);
 
     const auto settle = [](std::vector<double> x) {  // past the codec's start-up

@@ -3,12 +3,7 @@
 // every way a connection ends, encoder changes, pause, and what destroying the client stops.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <netinet/in.h>
 #include <QProcess>
-#include <QTcpServer>
 
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
@@ -26,7 +21,7 @@
 #include "mirroring/RemoteController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "support/LogCapture.h"
+#include "support/SilentListener.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -235,32 +230,15 @@ TEST_F(MirroringControlClientTest, ARefusedConnectionFails) {
 }
 
 TEST_F(MirroringControlClientTest, AConnectTimeoutKeepsTheClientBusy) {
-    // A listener that never accepts, its queue full: further connects get no answer.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::vector<int> fillers;
-    for (int i = 0; i < 8; ++i) {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        fillers.push_back(s);
-    }
-    test::spin(100);
-    NetworkPorts::current().mirrorControl = ntohs(address.sin_port);
+    test::SilentListener listener;
+    ASSERT_NE(listener.port(), 0);
+    NetworkPorts::current().mirrorControl = listener.port();
     Timings::current().mirrorConnectTimeout = 300;
     start();
     EXPECT_TRUE(waitForStatuses({MIRROR_SOCKET_CLOSE_BY_TIMEOUT}))
         << ::testing::PrintToString(statuses);
     EXPECT_TRUE(client->isBusy());
     client.reset();
-    for (int s : fillers)
-        ::close(s);
-    ::close(listener);
 }
 
 TEST_F(MirroringControlClientTest, AnUnansweredSetupEndsTheCast) {

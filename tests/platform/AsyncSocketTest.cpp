@@ -14,6 +14,7 @@
 
 #include "platform/AsyncSocket.h"
 #include "platform/SerialQueue.h"
+#include "support/SilentListener.h"
 #include "support/SocketRecorder.h"
 #include "support/TestUtil.h"
 
@@ -178,33 +179,16 @@ TEST(AsyncSocket, ErrorKindsByMeaning) {
 }
 
 TEST(AsyncSocket, ConnectTimeoutWhenTheListenerDropsSyns) {
-    // A listener that never accepts, with its backlog filled: further SYNs are dropped.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 0), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const quint16 port = ntohs(addr.sin_port);
-    std::vector<std::unique_ptr<QTcpSocket>> fillers;
-    for (int i = 0; i < 4; ++i) {
-        fillers.push_back(std::make_unique<QTcpSocket>());
-        fillers.back()->connectToHost("127.0.0.1", port);
-    }
-    test::spin(200);
-
+    test::SilentListener listener;
+    ASSERT_NE(listener.port(), 0);
     Recorder rec;
     AsyncSocket sock(&rec);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(sock.connectToHost("127.0.0.1", port, 300));
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", listener.port(), 300));
     ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }, 5000));
     EXPECT_EQ(rec.error()->kind, SocketErrorKind::TimedOut);
     EXPECT_GE(timer.elapsed(), 250);
-    ::close(fd);
 }
 
 TEST(AsyncSocketThreads, DeliversOnItsQueueAndAReplacedDelegateHearsNothing) {

@@ -5,10 +5,12 @@
 
 #include <QWidget>
 
+#include "core/AppNotifications.h"
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/CastControl.h"
 #include "session/CastFakes.h"
@@ -269,6 +271,13 @@ TEST_F(CastControlTest, TheOutputRestoredIsTheOneOfTheLastStart) {
     control->castButtonClickOperator();
     control->castButtonClickOperator();
     EXPECT_EQ(outputLog, (QStringList{"route KavoraAudio", "set "}));
+}
+
+TEST_F(CastControlTest, AnAspectChangeDuringACastReachesTheClient) {
+    NotificationCenter::defaultCenter().post(kChangeAspectAtCasting);  // no client: nothing
+    control->castButtonClickOperator();
+    NotificationCenter::defaultCenter().post(kChangeAspectAtCasting);
+    EXPECT_TRUE(log->calls.contains("#1 sendScreenChange"));
 }
 
 TEST_F(CastControlTest, PauseAndResume) {
