@@ -105,7 +105,7 @@ void MirroringControlClient::startMrror() {
 }
 
 void MirroringControlClient::stopMirror() {
-    if (!rtspSocket_ || !rtspSocket_->isConnected()) return;
+    if (!rtspSocket_ || !rtspSocket_->isConnected() || stopRequested_) return;
     if (mVideoSession_) mVideoSession_->setPauseCast(false);
     if (mAudioSession_) mAudioSession_->setPauseCast(false);
     teardown();
@@ -125,7 +125,7 @@ bool MirroringControlClient::getPauseMark() const {
 // Before the connection is up the first SETUP carries the value anyway.
 void MirroringControlClient::sendScreenChange() {
     sendPara_ = true;
-    if (rtspSocket_ && rtspSocket_->isConnected())
+    if (rtspSocket_ && rtspSocket_->isConnected() && !stopRequested_)
         sendRtspComand("SET_PARAMETER", {}, kSetParameter);
 }
 
