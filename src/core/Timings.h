@@ -45,9 +45,7 @@ class UserDefaults;
     X(remoteControlConnectTimeout, 6000)                                           \
     X(mirrorSetupTimeout, 10000) /* a SETUP left unanswered ends the cast */       \
     /* cast control of the session screen */                                       \
-    X(fullScreenTipClose, 11000) /* the full-screen request tip closes itself */   \
-    X(previewStartFlag, 3000)    /* a preview just opened ignores a close */       \
-    X(previewSwapDelay, 500)     /* a turned receiver's window opens this later */
+    X(previewSwapDelay, 500) /* a turned receiver's window opens this later */
 
 struct Timings {
 #define KAVORA_TIMING_FIELD(name, value) std::int64_t name = value;

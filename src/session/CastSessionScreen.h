@@ -1,9 +1,16 @@
 #pragma once
-// What cast control needs of the connected-session screen: its views in the main window, the
-// waiting-room state, the session-control channel and the session's other buttons.
+// What cast control needs of the connected-session screen: its view and the casting screen in
+// the main window, the moderator's tips and waiting room, the session-control channel, the
+// session's other buttons and the receiver-screen windows it keeps.
 #include <QJsonObject>
+#include <QString>
+#include <memory>
+
+class QWidget;
 
 namespace kavora {
+
+class HostPreviewWindowController;
 
 class CastSessionScreen {
 public:
@@ -11,21 +18,30 @@ public:
     // The session screen's own view becomes the main window's content again.
     virtual void showSessionView() = 0;
     // The casting screen becomes the main window's content.
-    virtual void showCastingView() = 0;
-    // Leaves (false) or takes on the waiting-room look.
-    virtual void updateWaitingRoomRelateUI(bool waiting) = 0;
+    virtual void showCastingView(QWidget* castView) = 0;
+    // Takes on (true) or leaves the waiting-room look.
+    virtual void updateWaitingRoomRelateUI(bool waiting) { (void)waiting; }
     // Leaves the waiting-room state; 0 tells the receiver ("exitWait"), 1 does so silently.
-    virtual void exitWaitingRoomStatePack(int silently) = 0;
+    virtual void exitWaitingRoomStatePack(int notice) = 0;
     // A JSON line on the session-control channel.
     virtual void sendSessionCommand(const QJsonObject& command) = 0;
-    // The moderator's request window, closed before a tip shows.
-    virtual void closeRequestWindow() {}
-    virtual void closeInteractionTipWindow() {}
+    // The shared tip window with localized texts (the request window closed first), and the
+    // request tip that also starts the moderator's time limit.
+    virtual void creatWarnWindow(const QString& textKey, const QString& buttonKey,
+                                 const QString& identifier) = 0;
+    virtual void showRequestTip(const QString& identifier) = 0;
     virtual void setIsInviteCast(bool invited) { (void)invited; }
+    // Whether the screen-capture question has not been asked yet ("rsAskFirstTime").
+    virtual bool isRsFirstTime() const = 0;
+    virtual void setIsRsFirstTime(bool value) = 0;
     // The session's Disconnect, file-share and camera buttons.
     virtual void disconnectSession() = 0;
-    virtual void filrEdoreButtonClickPack() {}
-    virtual void byomBtnClickPack() {}
+    virtual void filrEdoreButtonClickPack() = 0;
+    virtual void byomBtnClickPack() = 0;
+    // The receiver-screen windows (both let go when one closes), and the mark of a fresh start.
+    virtual std::unique_ptr<HostPreviewWindowController>& hostPreviewWindowController() = 0;
+    virtual std::unique_ptr<HostPreviewWindowController>& verticalHostPreviewWindowController() = 0;
+    virtual void setStartPreviewFlag() = 0;
 };
 
 }  // namespace kavora

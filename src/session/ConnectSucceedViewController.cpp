@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "preview/HostPreviewWindowController.h"
 #include "preview/PreviewNotifications.h"
+#include "session/CastController.h"
 #include "session/LinkQuality.h"
 #include "session/SessionNotifications.h"
 #include "update/AboutWindowController.h"
@@ -45,7 +46,9 @@ ConnectSucceedViewController::ConnectSucceedViewController(SessionServices servi
                                                            QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("ConnectSucceedViewController"));
-    castControl_ = make(services_.castControl, *this);
+    // The cast is built: without a factory the screen runs its own.
+    castControl_ =
+        services_.castControl ? make(services_.castControl, *this) : makeCastController(*this);
     moderator_ = make(services_.moderator, *this);
     authorization_ = make(services_.authorization, *this);
     fileSharing_ = make(services_.fileSharing, *this);
@@ -203,7 +206,7 @@ void ConnectSucceedViewController::connectSucceed_castButtonClickAction() {
                             QStringLiteral("cast_forbid"));
             break;
         case 1:
-            castControl_->startCastOperator(1);
+            castControl_->castButtonClickOperator();
             break;
         case 2:
             sendSessionMessage(SessionMessages::requestCast(7));

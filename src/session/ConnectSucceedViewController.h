@@ -115,6 +115,7 @@ public:
     void setIsRsFirstTime(bool value) { isRsFirstTime_ = value; }
     CastControl& castControl() { return *castControl_; }
     ModeratorRules& moderator() { return *moderator_; }
+    FileSharing& fileSharing() { return *fileSharing_; }
     SessionControlChannel* masterControlChannel() const { return masterControl_.get(); }
     DirectCastChannel* directCastChannel() const { return directCast_.get(); }
     LinkQuality* linkQuality() const { return ping_.get(); }

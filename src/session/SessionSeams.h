@@ -22,8 +22,11 @@ class BYOMManager;
 class CastControl {
 public:
     virtual ~CastControl() = default;
-    // Toggles the cast: stops it when mirroring, starts it for the chosen receiver otherwise.
+    // Starts a cast for the chosen receiver unless one runs (an approval, an invitation, the
+    // receiver's start command).
     virtual void startCastOperator(int kind);
+    // The Cast button: stops a running cast, else starts one.
+    virtual void castButtonClickOperator() { startCastOperator(1); }
     // Stops a running cast (the casting screen's Stop, system sleep, the receiver's stop).
     virtual void cast_stopCastOperator() {}
     // The stop used when the receiver asks for the preview.

@@ -1,31 +1,40 @@
-// The whole cast against the fake receiver on loopback: a private X screen is the captured
-// desktop, the private sound server plays a tone, and the Cast button starts everything for real
-// (mirroring control client, X11 capture and encoder, AAC-ELD sender over the virtual output,
-// remote control through XTest). ffprobe and ffmpeg decode what the receiver got; xdotool tells
-// where its records put the pointer. Stop sends TEARDOWN and gives the sound back.
+// The whole cast against the fake receiver on loopback: the connected-session screen runs its
+// session with the fake's channels, a private X screen is the captured desktop, the private sound
+// server plays a tone, and the session screen's Cast button starts everything for real (cast
+// control, the mirroring control client, X11 capture and encoder, the AAC-ELD sender over the
+// virtual output, remote control through XTest). ffprobe and ffmpeg decode what the receiver
+// got; xdotool tells where its records put the pointer. The casting screen's Stop sends TEARDOWN
+// and gives the sound back.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMainWindow>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QUdpSocket>
 #include <cmath>
 
 #include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "fakereceiver/FakeCommandPort.h"
+#include "fakereceiver/FakeDirectCastPort.h"
 #include "fakereceiver/FakeMirrorControlPort.h"
 #include "fakereceiver/FakeMirrorSink.h"
 #include "fakereceiver/FakeRemoteControlPort.h"
 #include "fakereceiver/FakeRtpRecorder.h"
+#include "fakereceiver/FakeSessionControlPort.h"
 #include "mirroring/AacMatroska.h"
 #include "mirroring/AudioTestUtil.h"
 #include "mirroring/pulse/PulseFixture.h"
 #include "platform/DisplayCapabilities.h"
 #include "platform/VirtualAudioDevice.h"
-#include "session/CastControl.h"
-#include "session/CastFakes.h"
+#include "session/CastController.h"
+#include "session/ConnectSucceedViewController.h"
 #include "streamserver/mirror_packet_header.h"
 #include "support/XvfbServer.h"
+#include "widgets/FlatButton.h"
 #include "widgets/PermissionUtils.h"
 
 using namespace kavora;
@@ -80,6 +89,17 @@ protected:
         ports.mirrorStream = sink_.port();
         ports.remoteControl = remote_.port();
         ports.localAudio = freeUdpPort();
+        // The session's own channels; the heartbeat replies allow free casting (cast mode 1).
+        ASSERT_TRUE(control_.listen("127.0.0.1", 0, &error)) << error.toStdString();
+        ASSERT_TRUE(directCast_.listen("127.0.0.1", 0, &error)) << error.toStdString();
+        ASSERT_TRUE(command_.listen("127.0.0.1", 0, &error)) << error.toStdString();
+        control_.replyHeartbeat(fake::FakeSessionControlPort::HeartbeatMode::Answer, {});
+        directCast_.answerHeartbeats(true);
+        ports.sessionControl = control_.port();
+        ports.directCast = directCast_.port();
+        ports.command = command_.port();
+        Timings::current().sessionHeartbeat = 100;
+        Timings::current().directCastHeartbeat = 100;
 
         // The machine's sound: a default output playing a tone, and the virtual output.
         addSink("speakers");
@@ -91,15 +111,34 @@ protected:
         // The user allows remote control; the X screen is the one to capture.
         PermissionUtils::setRemoteControlConsent(true);
         PermissionUtils::setDisplayCapabilities(makeXcbDisplayCapabilities(xvfb_->display()));
+        // No desktop bus: the display inhibitor is only asked for and logged.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.file("no-bus")).toUtf8());
         auto device = std::make_shared<Device>();
         device->setMHostIp("127.0.0.1");
         device->setMDevicename("Fake receiver");
+        device->setMServer_features(1 << 20);  // the session-control channel
         KavoraGlobal::setChoseDevice(device);
+
+        // The connection confirmed, as the list screen does it: the session screen becomes the
+        // main window's content and starts its session (with the real cast part).
+        KavoraGlobal::createPingQueue();
+        window_.setCentralWidget(pages_);
+        KavoraGlobal::setOnlyWindow(&window_);
         KavoraGlobal::setIsConnecting(true);
+        screen_ = std::make_unique<ConnectSucceedViewController>();
+        pages_->addWidget(screen_.get());
+        pages_->setCurrentWidget(screen_.get());
+        screen_->viewDidLoad();
     }
     void TearDown() override {
-        control_.reset();
+        if (screen_) screen_->cast_disConnectOperator();
+        screen_.reset();
+        KavoraGlobal::releaseSockets();
+        for (fake::FakeTcpPort* port :
+             std::initializer_list<fake::FakeTcpPort*>{&control_, &directCast_, &command_})
+            test::waitUntil([port] { return port->recording().openConnectionCount() == 0; });
         test::spin(50);
+        KavoraGlobal::releaseQueues();
         if (virtualOutput_) virtualOutput_->stop();
         PermissionUtils::setDisplayCapabilities(nullptr);
         qunsetenv("KAVORA_CAPTURE_DISPLAY");
@@ -108,11 +147,7 @@ protected:
         PulseFixture::TearDown();
     }
 
-    CastControl::Environment env() {
-        CastControl::Environment e = CastControl::Environment::standard();
-        e.keepDisplayAwake = [](QString*) { return std::make_shared<int>(0); };  // no desktop bus
-        return e;
-    }
+    CastController& cast() { return static_cast<CastController&>(screen_->castControl()); }
     int frames() const {
         int n = 0;
         for (const auto& p : sink_.packets())
@@ -132,18 +167,24 @@ protected:
     fake::FakeRemoteControlPort remote_;
     fake::FakeRtpRecorder rtp_;
     fake::FakeMirrorSink sink_;
+    fake::FakeSessionControlPort control_;
+    fake::FakeDirectCastPort directCast_;
+    fake::FakeCommandPort command_;
     std::unique_ptr<VirtualAudioDevice> virtualOutput_;
-    test::FakeCastScreen screen_;
-    std::unique_ptr<CastControl> control_;
+    QMainWindow window_;
+    QStackedWidget* pages_ = new QStackedWidget;
+    std::unique_ptr<ConnectSucceedViewController> screen_;
 };
 
 }  // namespace
 
 TEST_F(CastEndToEnd, CastButtonToReceiverAndBack) {
-    control_ = std::make_unique<CastControl>(screen_, env());
-    ASSERT_TRUE(control_->screenRecordingJudgePack());
-    control_->castButtonClickOperator();  // the Cast button
-    ASSERT_TRUE(control_->isMirroring());
+    ASSERT_TRUE(test::waitUntil([&] { return control_.recording().connectionCount() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return KavoraGlobal::getCastMode() == 1; }, 10000));
+    screen_->connectSucceed_castButton()->click();  // the Cast button
+    ASSERT_TRUE(cast().isMirroring());
+    ASSERT_NE(cast().castViewController(), nullptr);
+    EXPECT_EQ(pages_->currentWidget(), cast().castViewController());
     EXPECT_TRUE(test::waitUntil([&] { return defaultSink() == "KavoraAudio"; }, 10000));
 
     // Video, sound and remote control reach the receiver.
@@ -156,8 +197,9 @@ TEST_F(CastEndToEnd, CastButtonToReceiverAndBack) {
         << pointer().x() << "," << pointer().y();
     EXPECT_GE(mirror_.countOf("OPTIONS"), 1);
 
-    // Stop: TEARDOWN, and the sound goes back to where it was.
-    control_->castButtonClickOperator();
+    // The casting screen's Stop: TEARDOWN, the sound goes back, the session screen shows again.
+    cast().castViewController()->stopButton()->click();
+    EXPECT_EQ(pages_->currentWidget(), screen_.get());
     EXPECT_TRUE(test::waitUntil([&] { return mirror_.countOf("TEARDOWN") == 1; }, 10000));
     EXPECT_TRUE(test::waitUntil([&] { return defaultSink() == "speakers"; }, 10000));
     EXPECT_TRUE(test::waitUntil([&] { return !sink_.connected(); }, 10000));

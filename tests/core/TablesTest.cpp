@@ -60,8 +60,6 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"keyboardViewerThrottle", t.keyboardViewerThrottle, 350},
         {"remoteControlConnectTimeout", t.remoteControlConnectTimeout, 6000},
         {"mirrorSetupTimeout", t.mirrorSetupTimeout, 10000},
-        {"fullScreenTipClose", t.fullScreenTipClose, 11000},
-        {"previewStartFlag", t.previewStartFlag, 3000},
         {"previewSwapDelay", t.previewSwapDelay, 500},
     };
     for (const auto& c : cases)

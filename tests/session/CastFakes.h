@@ -1,11 +1,13 @@
 #pragma once
 // Fakes around cast control: a mirroring client that only writes down what it is asked and
-// reports what the test tells it to, and a session screen that records its calls.
+// reports what the test tells it to, and a session screen that records its calls and keeps the
+// receiver-screen windows.
 #include <QJsonDocument>
 #include <QStringList>
 #include <memory>
 
 #include "mirroring/RTSPClient.h"
+#include "preview/HostPreviewWindowController.h"
 #include "session/CastSessionScreen.h"
 
 namespace kavora::test {
@@ -57,25 +59,44 @@ private:
 class FakeCastScreen : public CastSessionScreen {
 public:
     QStringList calls;
+    QWidget* castingView = nullptr;
+    bool rsFirstTime = false;
+    std::unique_ptr<HostPreviewWindowController> landscape, portrait;
+    int startPreviewMarks = 0;
+
     void showSessionView() override { calls << "showSessionView"; }
-    void showCastingView() override { calls << "showCastingView"; }
+    void showCastingView(QWidget* view) override {
+        calls << "showCastingView";
+        castingView = view;
+    }
     void updateWaitingRoomRelateUI(bool waiting) override {
         calls << QStringLiteral("updateWaitingRoomRelateUI %1").arg(waiting);
     }
-    void exitWaitingRoomStatePack(int silently) override {
-        calls << QStringLiteral("exitWaitingRoomStatePack %1").arg(silently);
+    void exitWaitingRoomStatePack(int notice) override {
+        calls << QStringLiteral("exitWaitingRoomStatePack %1").arg(notice);
     }
     void sendSessionCommand(const QJsonObject& command) override {
         calls << "send " + QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
     }
-    void closeRequestWindow() override { calls << "closeRequestWindow"; }
-    void closeInteractionTipWindow() override { calls << "closeInteractionTipWindow"; }
+    void creatWarnWindow(const QString& text, const QString& button, const QString& id) override {
+        calls << QStringLiteral("tip %1 %2 %3").arg(text, button, id);
+    }
+    void showRequestTip(const QString& id) override { calls << "requestTip " + id; }
     void setIsInviteCast(bool invited) override {
         calls << QStringLiteral("setIsInviteCast %1").arg(invited);
     }
+    bool isRsFirstTime() const override { return rsFirstTime; }
+    void setIsRsFirstTime(bool value) override { rsFirstTime = value; }
     void disconnectSession() override { calls << "disconnectSession"; }
     void filrEdoreButtonClickPack() override { calls << "filrEdoreButtonClickPack"; }
     void byomBtnClickPack() override { calls << "byomBtnClickPack"; }
+    std::unique_ptr<HostPreviewWindowController>& hostPreviewWindowController() override {
+        return landscape;
+    }
+    std::unique_ptr<HostPreviewWindowController>& verticalHostPreviewWindowController() override {
+        return portrait;
+    }
+    void setStartPreviewFlag() override { ++startPreviewMarks; }
 };
 
 }  // namespace kavora::test

@@ -5,31 +5,31 @@
 
 #include <QWidget>
 
-#include "core/AppNotifications.h"
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "session/CastControl.h"
+#include "preview/PreviewNotifications.h"
+#include "session/CastController.h"
 #include "session/CastFakes.h"
 #include "session/ReconnectingWindowController.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "widgets/FlatButton.h"
-#include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/PlainTextLabel.h"
 
 using namespace kavora;
 
 namespace {
 
-class CastControlTest : public ::testing::Test {
+class CastControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KavoraGlobal::resetForTesting();
         Timings::reset();
-        CastControl::setRecastAttemptCount(0);
+        CastController::setRecastAttemptCount(0);
         auto device = std::make_shared<Device>();
         device->setMHostIp("127.0.0.1");
         device->setMDevicename("Meeting room");
@@ -38,7 +38,7 @@ protected:
         window.resize(400, 300);
         window.show();
         KavoraGlobal::setOnlyWindow(&window);
-        control = std::make_unique<CastControl>(screen, env());
+        control = std::make_unique<CastController>(screen, env());
     }
     void TearDown() override {
         control.reset();
@@ -47,8 +47,8 @@ protected:
         KavoraGlobal::resetForTesting();
     }
 
-    CastControl::Environment env() {
-        CastControl::Environment e;
+    CastController::Environment env() {
+        CastController::Environment e;
         e.makeClient = [this](DevicePtr) {
             ++log->created;
             auto client = std::make_unique<test::FakeRTSPClient>(log, log->created);
@@ -72,6 +72,8 @@ protected:
         };
         e.canRecordScreen = [this] { return canRecord; };
         e.showCaptureScreenPermission = [this] { ++permissionWindows; };
+        e.makePreviewWindow =
+            CastController::Environment::standard().makePreviewWindow;  // placeholder windows
         return e;
     }
     test::FakeRTSPClient* client() const {
@@ -84,7 +86,7 @@ protected:
     QWidget window;
     test::FakeCastScreen screen;
     std::shared_ptr<test::ClientLog> log = std::make_shared<test::ClientLog>();
-    std::unique_ptr<CastControl> control;
+    std::unique_ptr<CastController> control;
     QString output = "speakers";
     QStringList outputLog;
     int inhibitorsTaken = 0, inhibitorsReleased = 0, permissionWindows = 0;
@@ -93,7 +95,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CastControlTest, ACastStartsAndTheCastButtonStopsIt) {
+TEST_F(CastControllerTest, ACastStartsAndTheCastButtonStopsIt) {
     control->castButtonClickOperator();
     ASSERT_TRUE(client());
     EXPECT_EQ(log->calls, QStringList{"#1 startMrror"});
@@ -103,6 +105,8 @@ TEST_F(CastControlTest, ACastStartsAndTheCastButtonStopsIt) {
     EXPECT_TRUE(control->isMirroring());
     EXPECT_TRUE(KavoraGlobal::getIsCasting());
     EXPECT_TRUE(window.isMinimized());
+    ASSERT_NE(control->castViewController(), nullptr);  // the casting screen's stand-in
+    EXPECT_EQ(screen.castingView, control->castViewController());
     EXPECT_EQ(screen.calls, (QStringList{"showCastingView", "updateWaitingRoomRelateUI 0",
                                          "exitWaitingRoomStatePack 1"}));
 
@@ -119,7 +123,7 @@ TEST_F(CastControlTest, ACastStartsAndTheCastButtonStopsIt) {
     EXPECT_EQ(screen.calls, (QStringList{"setIsInviteCast 0", "showSessionView"}));
 }
 
-TEST_F(CastControlTest, StartingIsIdempotentOnlyTheButtonToggles) {
+TEST_F(CastControllerTest, StartingIsIdempotentOnlyTheButtonToggles) {
     control->startCastOperator(1);
     control->startCastOperator(1);  // an approval after an invitation, say
     EXPECT_EQ(log->created, 1);
@@ -131,7 +135,7 @@ TEST_F(CastControlTest, StartingIsIdempotentOnlyTheButtonToggles) {
     EXPECT_TRUE(control->isMirroring());
 }
 
-TEST_F(CastControlTest, FiveRecastsThenTheSixthFailureEndsTheCast) {
+TEST_F(CastControllerTest, FiveRecastsThenTheSixthFailureEndsTheCast) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CONNECT_SUCCESS);
     for (int attempt = 1; attempt <= 5; ++attempt) {
@@ -160,7 +164,7 @@ TEST_F(CastControlTest, FiveRecastsThenTheSixthFailureEndsTheCast) {
     EXPECT_FALSE(reconnecting()->isVisible());
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_FALSE(KavoraGlobal::getIsCasting());
-    EXPECT_EQ(CastControl::recastAttemptCount(), 0);
+    EXPECT_EQ(CastController::recastAttemptCount(), 0);
     EXPECT_EQ(screen.calls, QStringList{"showSessionView"});
     EXPECT_EQ(output, "speakers");
     EXPECT_EQ(log->created, 6);
@@ -173,11 +177,11 @@ TEST_F(CastControlTest, FiveRecastsThenTheSixthFailureEndsTheCast) {
     EXPECT_EQ(reconnecting()->reconnecting_cancelButton()->identifier(), "1_reconnect");
 }
 
-TEST_F(CastControlTest, AFreshStartCountsFromOneEvenAfterAnUnfinishedRecast) {
+TEST_F(CastControllerTest, AFreshStartCountsFromOneEvenAfterAnUnfinishedRecast) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
-    EXPECT_EQ(CastControl::recastAttemptCount(), 2);
+    EXPECT_EQ(CastController::recastAttemptCount(), 2);
     control->castButtonClickOperator();  // the user stops while it retries
     EXPECT_FALSE(reconnecting()->isVisible());
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
@@ -186,32 +190,32 @@ TEST_F(CastControlTest, AFreshStartCountsFromOneEvenAfterAnUnfinishedRecast) {
     EXPECT_EQ(reconnecting()->reconnecting_cancelButton()->identifier(), "1_reconnect");
 }
 
-TEST_F(CastControlTest, AConnectionDuringARecastEndsIt) {
+TEST_F(CastControllerTest, AConnectionDuringARecastEndsIt) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_HEARTBEAT_TIMEOUT);
     ASSERT_TRUE(reconnecting()->isVisible());
     EXPECT_FALSE(window.isMinimized());
     client()->report(MIRROR_SOCKET_CONNECT_SUCCESS);
     EXPECT_FALSE(reconnecting()->isVisible());
-    EXPECT_EQ(CastControl::recastAttemptCount(), 0);
+    EXPECT_EQ(CastController::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_TRUE(window.isMinimized());
     EXPECT_TRUE(control->isMirroring());
 }
 
-TEST_F(CastControlTest, CancelEndsTheRecastAndTheCast) {
+TEST_F(CastControllerTest, CancelEndsTheRecastAndTheCast) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
     reconnecting()->reconnecting_cancelButton()->click();
     EXPECT_FALSE(reconnecting()->isVisible());
     EXPECT_EQ(control->mRtspClient(), nullptr);
-    EXPECT_EQ(CastControl::recastAttemptCount(), 0);
+    EXPECT_EQ(CastController::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_EQ(output, "speakers");
     EXPECT_TRUE(screen.calls.contains("showSessionView"));
 }
 
-TEST_F(CastControlTest, AFailedConnectionStopsTheCastAndClearsARecast) {
+TEST_F(CastControllerTest, AFailedConnectionStopsTheCastAndClearsARecast) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
     window.showMinimized();
@@ -220,7 +224,7 @@ TEST_F(CastControlTest, AFailedConnectionStopsTheCastAndClearsARecast) {
     EXPECT_EQ(control->mRtspClient(), nullptr);
     EXPECT_FALSE(control->isCast());
     EXPECT_FALSE(reconnecting()->isVisible());
-    EXPECT_EQ(CastControl::recastAttemptCount(), 0);
+    EXPECT_EQ(CastController::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_FALSE(window.isMinimized());
     EXPECT_EQ(screen.calls, (QStringList{"showSessionView", "setIsInviteCast 0"}));
@@ -228,7 +232,7 @@ TEST_F(CastControlTest, AFailedConnectionStopsTheCastAndClearsARecast) {
     EXPECT_EQ(inhibitorsTaken, inhibitorsReleased);
 }
 
-TEST_F(CastControlTest, AFailureOutsideASessionAndServerExitChangeNothing) {
+TEST_F(CastControllerTest, AFailureOutsideASessionAndServerExitChangeNothing) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_SERVEREXIT);
     EXPECT_TRUE(control->isCast());
@@ -238,7 +242,7 @@ TEST_F(CastControlTest, AFailureOutsideASessionAndServerExitChangeNothing) {
     EXPECT_NE(control->mRtspClient(), nullptr);
 }
 
-TEST_F(CastControlTest, ReportsOfAClientThatIsNoLongerCurrentAreIgnored) {
+TEST_F(CastControllerTest, ReportsOfAClientThatIsNoLongerCurrentAreIgnored) {
     control->castButtonClickOperator();
     const RTSPClient::MonitorCallback first = client()->callback();
     client()->report(MIRROR_SOCKET_CLOSE_BY_HEARTBEAT_TIMEOUT);  // recast: client #2
@@ -247,13 +251,13 @@ TEST_F(CastControlTest, ReportsOfAClientThatIsNoLongerCurrentAreIgnored) {
     first(MIRROR_SOCKET_CLOSE_BY_HEARTBEAT_TIMEOUT);
     EXPECT_EQ(client()->number(), 2);
     EXPECT_TRUE(control->isCast());
-    EXPECT_EQ(CastControl::recastAttemptCount(), 1);
+    EXPECT_EQ(CastController::recastAttemptCount(), 1);
     const RTSPClient::MonitorCallback second = client()->callback();
     control.reset();
     second(MIRROR_SOCKET_CONNECT_FAILED);  // after the session screen is gone: nothing
 }
 
-TEST_F(CastControlTest, TheOutputRestoredIsTheOneOfTheLastStart) {
+TEST_F(CastControllerTest, TheOutputRestoredIsTheOneOfTheLastStart) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);  // a recast restores, then saves anew
     EXPECT_EQ(outputLog, (QStringList{"route KavoraAudio", "set speakers", "route KavoraAudio"}));
@@ -273,14 +277,14 @@ TEST_F(CastControlTest, TheOutputRestoredIsTheOneOfTheLastStart) {
     EXPECT_EQ(outputLog, (QStringList{"route KavoraAudio", "set "}));
 }
 
-TEST_F(CastControlTest, AnAspectChangeDuringACastReachesTheClient) {
-    NotificationCenter::defaultCenter().post(kChangeAspectAtCasting);  // no client: nothing
+TEST_F(CastControllerTest, AnAspectChangeDuringACastReachesTheClient) {
+    control->changeAspectAtCasting();  // no client: nothing
     control->castButtonClickOperator();
-    NotificationCenter::defaultCenter().post(kChangeAspectAtCasting);
+    control->changeAspectAtCasting();
     EXPECT_TRUE(log->calls.contains("#1 sendScreenChange"));
 }
 
-TEST_F(CastControlTest, PauseAndResume) {
+TEST_F(CastControllerTest, PauseAndResume) {
     control->castButtonClickOperator();
     control->cast_pauseCastOperator();
     EXPECT_TRUE(client()->getPauseMark());
@@ -292,78 +296,63 @@ TEST_F(CastControlTest, PauseAndResume) {
     KavoraGlobal::setIsWaitingRoomState(true);
     control->cast_pauseCastOperator();
     EXPECT_FALSE(client()->getPauseMark());
-    EXPECT_EQ(MasterControlWarnWindowController::sharedInteractionTipWindow()
-                  ->masterConWarn_button()
-                  ->identifier(),
-              "pauseCast_waitingRoom_forbid");
+    EXPECT_TRUE(
+        screen.calls.contains("tip Master_Forbid ConfirmButton pauseCast_waitingRoom_forbid"));
 }
 
-TEST_F(CastControlTest, FullScreenByCastModeAndState) {
+TEST_F(CastControllerTest, FullScreenByCastModeAndState) {
     struct Case {
         std::int64_t mode, state;
         QStringList calls;
-        QString tip;
     };
     const Case cases[] = {
-        {0, 1, {"closeRequestWindow"}, "fullScreen_forbid"},
-        {1, 1, {R"(send {"requestCast":8})"}, ""},
-        {1, 2, {R"(send {"exitFullscreen":"N"})"}, ""},
-        {4, 1, {R"(send {"requestCast":8})"}, ""},
-        {1, 0, {}, ""},
-        {2, 2, {R"(send {"exitFullscreen":"N"})"}, ""},
-        {2, 1, {"closeRequestWindow", R"(send {"requestCast":8})"}, "cast_initiativeFullScreen"},
-        {3, 1, {}, ""},
+        {0, 1, {"tip Master_Forbid ConfirmButton fullScreen_forbid"}},
+        {1, 1, {R"(send {"requestCast":8})"}},
+        {1, 2, {R"(send {"exitFullscreen":"N"})"}},
+        {4, 1, {R"(send {"requestCast":8})"}},
+        {1, 0, {}},
+        {2, 2, {R"(send {"exitFullscreen":"N"})"}},
+        // The request tip starts the moderator's time limit too.
+        {2, 1, {"requestTip cast_initiativeFullScreen", R"(send {"requestCast":8})"}},
+        {3, 1, {}},
     };
-    MasterControlWarnWindowController* tip =
-        MasterControlWarnWindowController::sharedInteractionTipWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("mode %1 state %2").arg(c.mode).arg(c.state).toStdString());
         KavoraGlobal::setCastMode(c.mode);
         KavoraGlobal::setCastState(c.state);
         screen.calls.clear();
-        tip->masterConWarn_button()->setIdentifier({});
         control->cast_fullScreenOperator();
         EXPECT_EQ(screen.calls, c.calls);
-        EXPECT_EQ(tip->masterConWarn_button()->identifier(), c.tip);
     }
 }
 
-TEST_F(CastControlTest, TheFullScreenRequestTipClosesItself) {
-    Timings::current().fullScreenTipClose = 50;
-    KavoraGlobal::setCastMode(2);
-    KavoraGlobal::setCastState(1);
-    control->cast_fullScreenOperator();
-    EXPECT_TRUE(
-        test::waitUntil([&] { return screen.calls.contains("closeInteractionTipWindow"); }));
-}
-
-TEST_F(CastControlTest, TheScreenCaptureGate) {
+TEST_F(CastControllerTest, TheScreenCaptureGate) {
     EXPECT_TRUE(control->screenRecordingJudgePack());
     EXPECT_EQ(permissionWindows, 0);
-    UserDefaults::standard().setInteger(QString::fromLatin1(kRsAskFirstTime), 1);
-    control = std::make_unique<CastControl>(screen, env());
+    screen.rsFirstTime = true;
     canRecord = false;
     EXPECT_FALSE(control->screenRecordingJudgePack());
     EXPECT_EQ(permissionWindows, 1);  // shown the first time too: no system prompt here
+    EXPECT_FALSE(screen.rsFirstTime);
     EXPECT_EQ(UserDefaults::standard().integerForKey(QString::fromLatin1(kRsAskFirstTime)), 0);
     EXPECT_FALSE(control->screenRecordingJudgePack());
     EXPECT_EQ(permissionWindows, 2);
 }
 
-TEST_F(CastControlTest, TheDisconnectStopsTheCastAndTheRecast) {
+TEST_F(CastControllerTest, TheDisconnectStopsTheCastAndTheRecast) {
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
     control->stopForDisconnect();
     EXPECT_EQ(control->mRtspClient(), nullptr);
     EXPECT_FALSE(reconnecting()->isVisible());
-    EXPECT_EQ(CastControl::recastAttemptCount(), 0);
+    EXPECT_EQ(CastController::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_FALSE(KavoraGlobal::getIsCasting());
     EXPECT_EQ(output, "speakers");
     EXPECT_EQ(inhibitorsTaken, inhibitorsReleased);
 }
 
-TEST_F(CastControlTest, StopsFromTheCastingScreenAndTheReceiver) {
+TEST_F(CastControllerTest, StopsFromTheCastingScreenAndTheReceiver) {
     control->castButtonClickOperator();
     window.showMinimized();
     control->cast_stopCastOperator();
@@ -381,4 +370,89 @@ TEST_F(CastControlTest, StopsFromTheCastingScreenAndTheReceiver) {
     EXPECT_TRUE(screen.calls.contains("disconnectSession"));
     EXPECT_TRUE(screen.calls.contains("byomBtnClickPack"));
     EXPECT_FALSE(screen.calls.contains("filrEdoreButtonClickPack"));
+    EXPECT_TRUE(
+        screen.calls.contains("tip Master_Forbid ConfirmButton filrEdore_waitingRoom_forbid"));
+}
+
+namespace {
+
+// The session screen's part of the preview: a closed window lets go of both.
+class CastPreviewTest : public CastControllerTest {
+protected:
+    void SetUp() override {
+        CastControllerTest::SetUp();
+        Timings::current().previewSwapDelay = 300;  // after the closed window's report (0.1 s)
+        NotificationCenter::defaultCenter().addObserver(kIfpWindowWillClose, &observer,
+                                                        [this](const Notification&) {
+                                                            screen.landscape.reset();
+                                                            screen.portrait.reset();
+                                                            KavoraGlobal::setIsHostPreview(false);
+                                                            ++closes;
+                                                        });
+    }
+    void TearDown() override {
+        NotificationCenter::defaultCenter().removeObserver(&observer);
+        screen.landscape.reset();
+        screen.portrait.reset();
+        CastControllerTest::TearDown();
+    }
+    static bool shown(const std::unique_ptr<HostPreviewWindowController>& c) {
+        return c && c->window() && c->window()->isVisible();
+    }
+
+    QObject observer;
+    int closes = 0;
+};
+
+}  // namespace
+
+TEST_F(CastPreviewTest, TheWindowFollowsTheRotation) {
+    struct Case {
+        std::int64_t rotation;
+        bool landscape, portrait;
+    };
+    const Case cases[] = {{0, true, false},
+                          {180, true, false},
+                          {90, false, true},
+                          {270, false, true},
+                          {45, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        KavoraGlobal::setServerRotation(c.rotation);
+        const int marks = screen.startPreviewMarks;
+        control->startIfpOperator();
+        EXPECT_EQ(screen.startPreviewMarks, marks + 1);
+        EXPECT_EQ(shown(screen.landscape), c.landscape);
+        EXPECT_EQ(shown(screen.portrait), c.portrait);
+        if (c.landscape || c.portrait) {
+            EXPECT_TRUE(KavoraGlobal::getIsHostPreview());
+            (c.landscape ? screen.landscape : screen.portrait)->close();
+            ASSERT_TRUE(test::waitUntil([&] { return !screen.landscape && !screen.portrait; }));
+        }
+    }
+}
+
+TEST_F(CastPreviewTest, TurningTheReceiverSwapsTheWindow) {
+    KavoraGlobal::setServerRotation(90);
+    control->startIfpOperator();
+    ASSERT_TRUE(shown(screen.portrait));
+    KavoraGlobal::setServerRotation(0);
+    control->serverRotationChangedOperatePack(0);
+    EXPECT_EQ(screen.portrait, nullptr);
+    EXPECT_EQ(screen.landscape, nullptr);  // only after the delay
+    ASSERT_TRUE(test::waitUntil([&] { return shown(screen.landscape); }));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(screen.portrait, nullptr);
+}
+
+TEST_F(CastPreviewTest, WithoutAnOpenPreviewARotationOnlyLogs) {
+    test::LogCapture capture;
+    KavoraGlobal::setIsHostPreview(false);
+    control->serverRotationChangedOperatePack(90);
+    test::spin(400);
+    EXPECT_EQ(screen.portrait, nullptr);
+    EXPECT_TRUE(capture.anyContains("here enter server rotation change:90"));
+    KavoraGlobal::setIsHostPreview(true);
+    control->serverRotationChangedOperatePack(33);
+    EXPECT_TRUE(capture.anyContains("get server rotation error!"));
 }

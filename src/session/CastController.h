@@ -1,16 +1,17 @@
 #pragma once
-// The cast as the connected-session screen runs it: starting a cast through a new mirroring
-// client, stopping, pausing and full screen, the client's status codes, the recast after a lost
-// connection with its reconnecting window, keeping the display awake, routing the sound to the
-// virtual output and back, and the screen-capture gate in front of a cast the user starts.
+// The cast as the connected-session screen runs it (its CastControl): starting a cast through a
+// new mirroring client, stopping, pausing and full screen, the client's status codes, the recast
+// after a lost connection with its reconnecting window, keeping the display awake, routing the
+// sound to the virtual output and back, the screen-capture gate in front of a cast the user
+// starts, the casting screen, and the receiver-screen window that fits the receiver's rotation.
 //
 // Starting is idempotent (approvals, invitations and the receiver's commands start a cast when
 // none runs); only the Cast button toggles. Status reports of a client that is no longer the
 // current one are ignored. The recast count is process-wide, reset at every fresh start, at a
-// successful connection, a cancel and a disconnect. Main thread only.
+// successful connection, a stop, a cancel and a disconnect. Main thread only.
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,13 +19,19 @@
 #include "core/Device.h"
 #include "mirroring/RTSPClient.h"
 #include "session/CastOperator.h"
+#include "session/CastingPlaceholderView.h"
 #include "session/ReconnectingWindowController.h"
+#include "session/SessionSeams.h"
 
 namespace kavora {
 
 class CastSessionScreen;
+class HostPreviewWindowController;
 
-class CastControl : public QObject, public CastOperator, private ReconnectingWindowOperator {
+class CastController : public QObject,
+                       public CastControl,
+                       public CastOperator,
+                       private ReconnectingWindowOperator {
 public:
     // At most this many recast attempts follow each other.
     static constexpr int kMaxRecastAttempts = 5;
@@ -39,45 +46,48 @@ public:
         std::function<void(const QString&)> setDefaultOutput;
         std::function<bool()> canRecordScreen;
         std::function<void()> showCaptureScreenPermission;
+        // The landscape (false) or portrait (true) receiver-screen window.
+        std::function<std::unique_ptr<HostPreviewWindowController>(bool portrait)>
+            makePreviewWindow;
         static Environment standard();
     };
 
-    explicit CastControl(CastSessionScreen& screen, Environment env = Environment::standard());
-    ~CastControl() override;
+    CastController(CastSessionScreen& screen, Environment env = Environment::standard());
+    // Owning the screen's adapter.
+    CastController(std::unique_ptr<CastSessionScreen> screen,
+                   Environment env = Environment::standard());
+    ~CastController() override;
 
-    // The Cast button: stops a cast that runs, else starts one for the chosen receiver.
-    void castButtonClickOperator();
-    // An approved request or authorization, an accepted invitation, the receiver's start
-    // command: starts a cast unless one runs. The argument is not used (callers pass 1).
-    void startCastOperator(std::int64_t reason = 1);
-    void startMirror(DevicePtr device);
-    // The receiver asks for the preview: the cast stops.
-    void stopCastOperatorForMirrorControl();
-    // The session ends: a running cast stops, the recast state is cleared (the session screen
-    // changes its own view).
-    void stopForDisconnect();
-    bool isMirroring() const;
-    void pauseResumeCast();
-    void startFullScreenOperator();
-    void stopFullScreenOperator();
-    // The keep-aspect value changed while casting (also on "changeAspectAtCasting").
-    void sendScreenChange();
-    // The gate in front of a cast the user starts: true when the screen can be captured; else
-    // the permission window shows and the answer is false.
-    bool screenRecordingJudgePack();
-
-    void keepScreenOn();
-    void stopWakeTimer();
-    void mute_on();
-    void mute_off();
+    // CastControl (the session screen's side).
+    void castButtonClickOperator() override;
+    void startCastOperator(int kind) override;
+    void cast_stopCastOperator() override;
+    void stopCastOperatorForMirrorControl() override;
+    bool isMirroring() const override;
+    bool screenRecordingJudgePack() override;
+    void startIfpOperator() override;
+    void serverRotationChangedOperatePack(std::int64_t rotation) override;
+    void changeAspectAtCasting() override;
+    void stopForDisconnect() override;
+    void createCastViewController() override;
+    bool hasCastViewController() const override { return castViewController_ != nullptr; }
+    void setCastScreenDeviceName(const QString& name) override;
 
     // CastOperator (the casting screen's buttons).
     void cast_disConnectOperator() override;
     void cast_pauseCastOperator() override;
-    void cast_stopCastOperator() override;
     void cast_fullScreenOperator() override;
     void cast_filrEdoreOperator() override;
     void cast_byomBtnClickOperator() override;
+
+    void startMirror(DevicePtr device);
+    void pauseResumeCast();
+    void startFullScreenOperator();
+    void stopFullScreenOperator();
+    void keepScreenOn();
+    void stopWakeTimer();
+    void mute_on();
+    void mute_off();
 
     // The recast.
     void recastPack();
@@ -88,6 +98,7 @@ public:
     void reconnecting_cancelButtonClick() override;
 
     RTSPClient* mRtspClient() const { return mRtspClient_.get(); }
+    CastingPlaceholderView* castViewController() const { return castViewController_; }
     bool isCast() const { return isCast_; }
     bool isDisplayKeptAwake() const { return assertion_ != nullptr; }
     QString defaultAudioId() const { return defaultAudioId_; }
@@ -100,13 +111,16 @@ private:
     void stopClient();
     // stopClient, and the recast state cleared.
     void commonStop();
-    void stopFromCastingScreen(bool windowFirst);
     void endRecast();
+    void stopFromCastingScreen(bool windowFirst);
     void retireClient();
     void showTip(const char* message, const char* button, const char* identifier);
     void bringMainWindowToFront();
     void miniaturizeMainWindow();
+    // changeToHostPreview and changeToVerticalHostPreview.
+    void changeToPreview(bool portrait);
 
+    std::unique_ptr<CastSessionScreen> ownedScreen_;
     CastSessionScreen& screen_;
     Environment env_;
     std::unique_ptr<RTSPClient> mRtspClient_;
@@ -114,9 +128,11 @@ private:
     bool isCast_ = false;
     QString defaultAudioId_;
     std::shared_ptr<void> assertion_;
-    bool isRsFirstTime_ = false;
-    QTimer interactionTipWindowTimer_;
+    QPointer<CastingPlaceholderView> castViewController_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The cast part of a session screen.
+std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen);
 
 }  // namespace kavora

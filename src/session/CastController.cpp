@@ -1,20 +1,21 @@
-#include "session/CastControl.h"
+#include "session/CastController.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 #include <QWidget>
 
-#include "core/AppNotifications.h"
 #include "core/KavoraGlobal.h"
-#include "core/LocalizedText.h"
 #include "core/Logger.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "mirroring/AudioOutputSwitcher.h"
 #include "platform/DisplaySleepInhibitor.h"
 #include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "preview/HostPreviewWindowController.h"
 #include "session/CastSessionScreen.h"
+#include "session/CastingPlaceholderView.h"
+#include "session/ConnectSucceedCastScreen.h"
 #include "widgets/GetPermissionWindowController.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/PermissionUtils.h"
@@ -30,15 +31,15 @@ int& recastAttempts() {
 
 }  // namespace
 
-int CastControl::recastAttemptCount() {
+int CastController::recastAttemptCount() {
     return recastAttempts();
 }
 
-void CastControl::setRecastAttemptCount(int count) {
+void CastController::setRecastAttemptCount(int count) {
     recastAttempts() = count;
 }
 
-CastControl::Environment CastControl::Environment::standard() {
+CastController::Environment CastController::Environment::standard() {
     Environment env;
     env.makeClient = [](DevicePtr device) { return makeRTSPClient(std::move(device)); };
     env.keepDisplayAwake = [](QString* error) -> std::shared_ptr<void> {
@@ -52,42 +53,46 @@ CastControl::Environment CastControl::Environment::standard() {
     env.showCaptureScreenPermission = [] {
         GetPermissionWindowController::sharedGetPermissionWindow()->showCaptureScreenPermission();
     };
+    env.makePreviewWindow = [](bool portrait) -> std::unique_ptr<HostPreviewWindowController> {
+        if (portrait) return std::make_unique<VerticalHostPreviewWindowController>();
+        return std::make_unique<HostPreviewWindowController>();
+    };
     return env;
 }
 
-CastControl::CastControl(CastSessionScreen& screen, Environment env)
-    : screen_(screen), env_(std::move(env)) {
-    isRsFirstTime_ =
-        UserDefaults::standard().integerForKey(QString::fromLatin1(kRsAskFirstTime)) == 1;
-    interactionTipWindowTimer_.setSingleShot(true);
-    connect(&interactionTipWindowTimer_, &QTimer::timeout, this,
-            [this] { screen_.closeInteractionTipWindow(); });
-    NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(kChangeAspectAtCasting), this,
-        [this](const Notification&) { sendScreenChange(); });
+std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen) {
+    return std::make_unique<CastController>(std::make_unique<ConnectSucceedCastScreen>(screen));
 }
 
-CastControl::~CastControl() {
+CastController::CastController(CastSessionScreen& screen, Environment env)
+    : screen_(screen), env_(std::move(env)) {}
+
+CastController::CastController(std::unique_ptr<CastSessionScreen> screen, Environment env)
+    : ownedScreen_(std::move(screen)), screen_(*ownedScreen_), env_(std::move(env)) {}
+
+CastController::~CastController() {
     *alive_ = false;
-    NotificationCenter::defaultCenter().removeObserver(this);
     ReconnectingWindowController* window = ReconnectingWindowController::sharedReconnectingWindow();
     if (window->reconnectingWindowDelegate() == this)
         window->setReconnectingWindowDelegate(nullptr);
     retireClient();
+    delete castViewController_.data();
 }
 
-bool CastControl::isMirroring() const {
+bool CastController::isMirroring() const {
     return mRtspClient_ && mRtspClient_->isBusy();
 }
 
 // A client may be the one calling us: it goes once the current call has returned.
-void CastControl::retireClient() {
+void CastController::retireClient() {
     if (!mRtspClient_) return;
     std::shared_ptr<RTSPClient> old(std::move(mRtspClient_));
     MainQueue::async([old] {});
 }
 
-void CastControl::castButtonClickOperator() {
+// Starting and stopping.
+
+void CastController::castButtonClickOperator() {
     if (isMirroring()) {
         KVLogInfo("user click btn to stop mirror....");
         commonStop();
@@ -101,7 +106,7 @@ void CastControl::castButtonClickOperator() {
     }
 }
 
-void CastControl::startCastOperator(std::int64_t) {
+void CastController::startCastOperator(int) {
     if (isMirroring()) {
         KVLogInfo("a cast runs already: nothing to start");
         return;
@@ -110,7 +115,7 @@ void CastControl::startCastOperator(std::int64_t) {
     startMirror(KavoraGlobal::getChoseDevice());
 }
 
-void CastControl::startMirror(DevicePtr device) {
+void CastController::startMirror(DevicePtr device) {
     if (!device) {
         KVLogError("no receiver to cast to");
         return;
@@ -135,13 +140,14 @@ void CastControl::startMirror(DevicePtr device) {
     if (!recasting) miniaturizeMainWindow();
     isCast_ = true;
     KavoraGlobal::setIsCasting(true);
-    screen_.showCastingView();
+    if (!castViewController_) createCastViewController();
+    screen_.showCastingView(castViewController_);
     KVLogInfo("<startMirror> change view");
     screen_.updateWaitingRoomRelateUI(false);
     screen_.exitWaitingRoomStatePack(1);
 }
 
-void CastControl::stopClient() {
+void CastController::stopClient() {
     isCast_ = false;
     if (mRtspClient_) mRtspClient_->stopMirror();
     retireClient();
@@ -150,12 +156,12 @@ void CastControl::stopClient() {
     KavoraGlobal::setIsCasting(false);
 }
 
-void CastControl::commonStop() {
+void CastController::commonStop() {
     stopClient();
     endRecast();  // a stopped cast has nothing left to retry
 }
 
-void CastControl::endRecast() {
+void CastController::endRecast() {
     ReconnectingWindowController::sharedReconnectingWindow()->close();
     setRecastAttemptCount(0);
     KavoraGlobal::setIsRecasting(false);
@@ -163,7 +169,7 @@ void CastControl::endRecast() {
 
 // The receiver's preview request brings the window forward before it clears the pause flag;
 // the casting screen's Stop the other way round.
-void CastControl::stopFromCastingScreen(bool windowFirst) {
+void CastController::stopFromCastingScreen(bool windowFirst) {
     if (isMirroring()) {
         KVLogInfo("enter cast_stopCastOperator to stop mirror....");
         commonStop();
@@ -177,16 +183,15 @@ void CastControl::stopFromCastingScreen(bool windowFirst) {
     if (KavoraGlobal::getIsWaitingRoomState()) screen_.exitWaitingRoomStatePack(0);
 }
 
-void CastControl::stopCastOperatorForMirrorControl() {
+void CastController::stopCastOperatorForMirrorControl() {
     stopFromCastingScreen(true);
 }
 
-void CastControl::cast_stopCastOperator() {
+void CastController::cast_stopCastOperator() {
     stopFromCastingScreen(false);
 }
 
-void CastControl::stopForDisconnect() {
-    interactionTipWindowTimer_.stop();
+void CastController::stopForDisconnect() {
     if (mRtspClient_ || isCast_) {
         commonStop();
         KavoraGlobal::setIsPauseCast(false);
@@ -195,7 +200,9 @@ void CastControl::stopForDisconnect() {
     }
 }
 
-void CastControl::onMonitorStatus(std::int32_t status) {
+// The client's status codes.
+
+void CastController::onMonitorStatus(std::int32_t status) {
     switch (status) {
         case MIRROR_SOCKET_CONNECT_SUCCESS:
             KVLogInfo("enter MIRROR_SOCKET_CONNECT_SUCCESS call back--");
@@ -228,18 +235,20 @@ void CastControl::onMonitorStatus(std::int32_t status) {
     }
 }
 
-void CastControl::recastSuccessPack() {
+// The recast.
+
+void CastController::recastSuccessPack() {
     endRecast();
     miniaturizeMainWindow();
 }
 
-void CastControl::recastPack() {
+void CastController::recastPack() {
     bringMainWindowToFront();
     KavoraGlobal::setIsRecasting(true);
     recastOperator();
 }
 
-void CastControl::recastOperator() {
+void CastController::recastOperator() {
     const int attempt = recastAttemptCount();
     setRecastAttemptCount(attempt + 1);
     if (attempt >= kMaxRecastAttempts) {
@@ -251,87 +260,100 @@ void CastControl::recastOperator() {
     startMirror(KavoraGlobal::getChoseDevice());
 }
 
-void CastControl::creatReconnectingWindow(int attempt) {
+void CastController::creatReconnectingWindow(int attempt) {
     ReconnectingWindowController* window = ReconnectingWindowController::sharedReconnectingWindow();
     window->showAttempt(attempt, kMaxRecastAttempts);
     window->setReconnectingWindowDelegate(this);
 }
 
-void CastControl::recastCancelPack() {
+void CastController::recastCancelPack() {
     commonStop();
     screen_.showSessionView();
     KVLogInfo("<recastCancelPack> change view");
 }
 
-void CastControl::reconnecting_cancelButtonClick() {
+void CastController::reconnecting_cancelButtonClick() {
     recastCancelPack();
 }
 
-void CastControl::pauseResumeCast() {
+// Pause, full screen, the aspect ratio.
+
+void CastController::pauseResumeCast() {
     if (!mRtspClient_) return;
     const bool pause = isMirroring() && !mRtspClient_->getPauseMark();
     mRtspClient_->setMirrorPause(pause);
     KavoraGlobal::setIsPauseCast(pause);
 }
 
-void CastControl::sendScreenChange() {
+void CastController::changeAspectAtCasting() {
     if (mRtspClient_) mRtspClient_->sendScreenChange();
 }
 
-void CastControl::startFullScreenOperator() {
+void CastController::startFullScreenOperator() {
     const QJsonObject command{{QStringLiteral("requestCast"), 8}};
     KVLogInfo("send to server:<{}>", QJsonDocument(command).toJson(QJsonDocument::Compact));
     screen_.sendSessionCommand(command);
 }
 
-void CastControl::stopFullScreenOperator() {
+void CastController::stopFullScreenOperator() {
     const QJsonObject command{{QStringLiteral("exitFullscreen"), QStringLiteral("N")}};
     KVLogInfo("send to server:<{}>", QJsonDocument(command).toJson(QJsonDocument::Compact));
     screen_.sendSessionCommand(command);
 }
 
-bool CastControl::screenRecordingJudgePack() {
+// The gate, the display, the sound.
+
+bool CastController::screenRecordingJudgePack() {
     if (env_.canRecordScreen()) return true;
     // No system prompt stands in front on this desktop, so the permission window shows also
     // the first time; the first-time mark is kept as it was.
-    if (isRsFirstTime_) {
+    if (screen_.isRsFirstTime()) {
         UserDefaults::standard().setInteger(QString::fromLatin1(kRsAskFirstTime), 0);
-        isRsFirstTime_ = false;
+        screen_.setIsRsFirstTime(false);
     }
     env_.showCaptureScreenPermission();
     return false;
 }
 
-void CastControl::keepScreenOn() {
+void CastController::keepScreenOn() {
     QString error;
     assertion_ = env_.keepDisplayAwake ? env_.keepDisplayAwake(&error) : nullptr;
     if (!assertion_) KVLogInfo("fail to keep screen from lock: {}", error);
 }
 
-void CastControl::stopWakeTimer() {
+void CastController::stopWakeTimer() {
     assertion_.reset();  // released once: the token goes with its last holder
 }
 
-void CastControl::mute_on() {
+void CastController::mute_on() {
     env_.routeOutput(QString::fromLatin1(kKavoraAudioDeviceName));
 }
 
-void CastControl::mute_off() {
+void CastController::mute_off() {
     env_.setDefaultOutput(defaultAudioId_);
 }
 
-void CastControl::showTip(const char* message, const char* button, const char* identifier) {
-    screen_.closeRequestWindow();
-    MasterControlWarnWindowController::sharedInteractionTipWindow()->creatWarnWindow(
-        localizedString(QString::fromLatin1(message)), localizedString(QString::fromLatin1(button)),
-        QString::fromLatin1(identifier));
+// The casting screen and its buttons.
+
+void CastController::createCastViewController() {
+    if (castViewController_) return;
+    castViewController_ = new CastingPlaceholderView(*this);
 }
 
-void CastControl::cast_disConnectOperator() {
+void CastController::setCastScreenDeviceName(const QString&) {
+    if (castViewController_) castViewController_->updateView();
+}
+
+void CastController::showTip(const char* message, const char* button, const char* identifier) {
+    screen_.creatWarnWindow(QString::fromLatin1(message), QString::fromLatin1(button),
+                            QString::fromLatin1(identifier));
+}
+
+void CastController::cast_disConnectOperator() {
     screen_.disconnectSession();
 }
 
-void CastControl::cast_pauseCastOperator() {
+void CastController::cast_pauseCastOperator() {
     if (KavoraGlobal::getIsWaitingRoomState()) {
         showTip("Master_Forbid", "ConfirmButton", "pauseCast_waitingRoom_forbid");
         return;
@@ -339,7 +361,7 @@ void CastControl::cast_pauseCastOperator() {
     pauseResumeCast();
 }
 
-void CastControl::cast_fullScreenOperator() {
+void CastController::cast_fullScreenOperator() {
     const std::int64_t mode = KavoraGlobal::getCastMode();
     const std::int64_t state = KavoraGlobal::getCastState();
     if (mode == 0) {
@@ -351,14 +373,13 @@ void CastControl::cast_fullScreenOperator() {
         if (state == 2) {
             stopFullScreenOperator();
         } else if (state == 1) {
-            showTip("Master_Request", "CancelButton", kCastInitiativeFullScreen);
+            screen_.showRequestTip(QString::fromLatin1(kCastInitiativeFullScreen));
             startFullScreenOperator();
-            interactionTipWindowTimer_.start(int(Timings::current().fullScreenTipClose));
         }
     }
 }
 
-void CastControl::cast_filrEdoreOperator() {
+void CastController::cast_filrEdoreOperator() {
     if (KavoraGlobal::getIsWaitingRoomState()) {
         showTip("Master_Forbid", "ConfirmButton", "filrEdore_waitingRoom_forbid");
         return;
@@ -366,11 +387,68 @@ void CastControl::cast_filrEdoreOperator() {
     screen_.filrEdoreButtonClickPack();
 }
 
-void CastControl::cast_byomBtnClickOperator() {
+void CastController::cast_byomBtnClickOperator() {
     screen_.byomBtnClickPack();
 }
 
-void CastControl::bringMainWindowToFront() {
+// The receiver-screen windows.
+
+void CastController::startIfpOperator() {
+    screen_.setStartPreviewFlag();
+    const DevicePtr device = KavoraGlobal::getChoseDevice();
+    if (!device) return;
+    const std::int64_t rotation = KavoraGlobal::getServerRotation();
+    bool portrait = false;
+    if (rotation == 90 || rotation == 270) {
+        portrait = true;
+    } else if (rotation != 0 && rotation != 180) {
+        KVLogInfo("server rotation error!");
+        return;
+    }
+    std::unique_ptr<HostPreviewWindowController>& slot =
+        portrait ? screen_.verticalHostPreviewWindowController()
+                 : screen_.hostPreviewWindowController();
+    slot = env_.makePreviewWindow(portrait);
+    slot->showWindow();
+    slot->startPreview(device->mHostIp());
+}
+
+void CastController::serverRotationChangedOperatePack(std::int64_t rotation) {
+    KVLogInfo("here enter server rotation change:{}", rotation);
+    if (!KavoraGlobal::getIsHostPreview()) return;
+    const int delay = int(Timings::current().previewSwapDelay);
+    const auto closeAndDrop = [](std::unique_ptr<HostPreviewWindowController>& slot) {
+        if (!slot) return;
+        slot->close();
+        std::shared_ptr<HostPreviewWindowController> closing(std::move(slot));
+        MainQueue::async([closing] {});  // it may be closing itself right now
+    };
+    if (rotation == 0 || rotation == 180) {
+        closeAndDrop(screen_.verticalHostPreviewWindowController());
+        QTimer::singleShot(delay, this, [this] { changeToPreview(false); });
+    } else if (rotation == 90 || rotation == 270) {
+        closeAndDrop(screen_.hostPreviewWindowController());
+        QTimer::singleShot(delay, this, [this] { changeToPreview(true); });
+    } else {
+        KVLogInfo("get server rotation error!");
+    }
+}
+
+// The window of the receiver's rotation opens anew when it is gone, and comes forward when hidden.
+void CastController::changeToPreview(bool portrait) {
+    HostPreviewWindowController* window = portrait
+                                              ? screen_.verticalHostPreviewWindowController().get()
+                                              : screen_.hostPreviewWindowController().get();
+    if (!window) {
+        startIfpOperator();
+    } else if (window->window() && !window->window()->isVisible()) {
+        window->showWindow();
+    }
+}
+
+// The main window.
+
+void CastController::bringMainWindowToFront() {
     QWidget* window = KavoraGlobal::getOnlyWindow();
     if (!window) return;
     if (window->isMinimized()) window->showNormal();
@@ -379,7 +457,7 @@ void CastControl::bringMainWindowToFront() {
     window->activateWindow();
 }
 
-void CastControl::miniaturizeMainWindow() {
+void CastController::miniaturizeMainWindow() {
     if (QWidget* window = KavoraGlobal::getOnlyWindow()) window->showMinimized();
 }
 
