@@ -5,6 +5,7 @@
 
 #include "app/InstanceLock.h"
 #include "app/MainWindow.h"
+#include "app/SessionScreenStarter.h"
 #include "app/StartupServices.h"
 #include "byom/BYOMManager.h"
 #include "core/KVLocationServer.h"
@@ -15,9 +16,10 @@
 #include "core/ReceiverDatabase.h"
 #include "core/SystemInfo.h"
 #include "core/WifiClient.h"
+#include "discovery/ConnectHandshake.h"
 #include "discovery/DeviceListScreens.h"
-#include "discovery/DeviceScreenConnector.h"
 #include "discovery/SearchDeviceViewController.h"
+#include "discovery/SharedConnectWindows.h"
 #include "discovery/ShowDeviceViewController.h"
 #include "mirroring/AudioOutputSwitcher.h"
 #include "platform/IdleInhibitor.h"
@@ -41,30 +43,31 @@ void collectAppLogs() {
     KavoraGlobal::createZipLog(folder);
 }
 
-// Until the connection handshake lands: the fields show the input-empty tip, everything else is
-// logged.
-class HandshakeNotBuilt final : public ListScreenConnector {
-public:
-    explicit HandshakeNotBuilt(DeviceScreenBase* screen) : screen_(screen) {}
-    void packIpOrPinConnect() override {
-        if (screen_ && screen_->ipOrPinText().isEmpty()) {
-            screen_->showInputEmptyTip();
-            screen_->closeSuggestions();
-            return;
-        }
-        KVLogWarn("connecting is not built yet");
-    }
-    void connectBySuggestion(const QString&) override { KVLogWarn("connecting is not built yet"); }
-    bool isConnectTipVisible() const override { return false; }
-    void connectFromList(const DevicePtr&) override { KVLogWarn("connecting is not built yet"); }
-    void connectOperator(const DevicePtr&, DevicesManager*) override {
-        KVLogWarn("connecting is not built yet");
-    }
-    void endSession() override {}
-
-private:
-    QPointer<DeviceScreenBase> screen_;
-};
+// The handshakes behind the two screens: the shared connect windows, and the session screen for
+// a confirmed connection.
+void connectScreens(DeviceListScreens& screens) {
+    static SharedConnectWindows windows;
+    static SessionScreenStarter sessions;
+    ShowDeviceViewController* list = screens.list();
+    ConnectHandshakeSeams listSeams;
+    listSeams.windows = &windows;
+    listSeams.screen = list;
+    listSeams.sessions = &sessions;
+    listSeams.handOver = list;
+    listSeams.discoveredDevice =
+        [list = QPointer<ShowDeviceViewController>(list)](const QString& address) {
+            return list ? list->deviceList().tryGetFeatureFromDeviceList(address) : DevicePtr();
+        };
+    ConnectHandshakeSeams searchSeams;
+    searchSeams.windows = &windows;
+    searchSeams.screen = screens.search();
+    auto listHandshake =
+        std::make_unique<ConnectHandshake>(HandshakeScreenKind::DeviceList, listSeams);
+    auto searchHandshake =
+        std::make_unique<ConnectHandshake>(HandshakeScreenKind::Search, searchSeams);
+    listHandshake->setSearchHandshake(searchHandshake.get());
+    screens.setConnectors(std::move(listHandshake), std::move(searchHandshake));
+}
 
 // The device-list and search screens as pages of the main window.
 class MainWindowScreens final : public DeviceScreens {
@@ -80,8 +83,7 @@ public:
         };
         options.menuActions.log = collectAppLogs;
         screens_ = std::make_unique<DeviceListScreens>(window->screens(), std::move(options));
-        screens_->setConnectors(std::make_unique<HandshakeNotBuilt>(screens_->list()),
-                                std::make_unique<HandshakeNotBuilt>(screens_->search()));
+        connectScreens(*screens_);
     }
     QWidget* listView() override { return screens_->list(); }
     QWidget* searchView() override { return screens_->search(); }

@@ -14,6 +14,7 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "discovery/DeviceScreenConnector.h"
+#include "discovery/InputFormatters.h"
 #include "discovery/IpSuggestionPopup.h"
 #include "discovery/IpSuggestions.h"
 #include "discovery/ScreenPictures.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr int kFieldHeight = 30;
 constexpr int kButtonSize = 30;
-
-QString upperAscii(QString text) {
-    for (QChar& c : text)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-    return text;
-}
 
 }  // namespace
 
@@ -72,6 +67,10 @@ DeviceScreenBase::DeviceScreenBase(const DeviceScreenPolicy& policy, QWidget* pa
     ipOrPinEdit_->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: white; }"));
     ipOrPinEdit_->setIdentifier(QString::fromLatin1(policy_.fieldIdentifier));
     ipOrPinEdit_->setTextFieldExpandDelegate(this);
+    // Digits, letters and the full stop, at most kInputMaxLength: other edits are refused whole.
+    pinOrIpFormatter_ = new PinOrIpFormatter(this);
+    pinOrIpFormatter_->setInputMaxLength(kInputMaxLength);
+    pinOrIpFormatter_->installOn(ipOrPinEdit_);
     connect(ipOrPinEdit_, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
 
     ipOrPinButton_->setObjectName(QStringLiteral("ipOrPinButton"));
@@ -116,7 +115,7 @@ void DeviceScreenBase::placeIpOrPinField(double x, double y, double width) {
 }
 
 QString DeviceScreenBase::ipOrPinText() const {
-    return upperAscii(ipOrPinEdit_->text());
+    return TextInputFormatter::getObjectValue(ipOrPinEdit_->text());
 }
 
 void DeviceScreenBase::setIpOrPinText(const QString& text) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "discovery/DeviceInformation.h"
+#include "discovery/HandshakeScreens.h"
 #include "discovery/ScreenGeometry.h"
 #include "widgets/ButtonExpand.h"
 #include "widgets/SettingsMenu.h"
@@ -23,6 +24,7 @@ namespace kavora {
 
 class DeviceScreenConnector;
 class IpSuggestionPopup;
+class PinOrIpFormatter;
 
 struct DeviceScreenPolicy {
     const char* fieldIdentifier;  // routes the field's events (TextFieldExpand)
@@ -36,7 +38,8 @@ struct DeviceScreenPolicy {
 
 class DeviceScreenBase : public QWidget,
                          public TextFieldExpandOperator,
-                         public ButtonExpandOperator {
+                         public ButtonExpandOperator,
+                         public HandshakeScreen {
     Q_OBJECT
 public:
     // The field takes at most this many characters.
@@ -67,6 +70,7 @@ public:
     QLabel* inputEmptyTip() const { return inputEmptyTip_; }
     ButtonExpand* setButton() const { return setButton_; }
     IpSuggestionPopup* autoComplete() const { return autoComplete_; }
+    PinOrIpFormatter* pinOrIpFormatter() const { return pinOrIpFormatter_; }
     // The menu of the last gear press, while it lives.
     QMenu* settingsMenu() const { return settingsMenu_; }
 
@@ -75,15 +79,15 @@ public:
     const DeviceInformationList& fiveConnectedIP() const { return fiveConnectedIP_; }
 
     // The field as the handshake sees it. Its value has the letters in upper case.
-    QString ipOrPinText() const;
-    void setIpOrPinText(const QString& text);
+    QString ipOrPinText() const override;
+    void setIpOrPinText(const QString& text) override;
     // Empties the field and its kept copy.
-    void clearIpTextField();
-    void showInputEmptyTip();
-    void hideInputEmptyTip();
-    void closeSuggestions();
+    void clearIpTextField() override;
+    void showInputEmptyTip() override;
+    void hideInputEmptyTip() override;
+    void closeSuggestions() override;
     // This screen is the page the main window shows.
-    bool isContentView() const;
+    bool isContentView() const override;
     // Shows or hides the field, its underline and its connect button together.
     virtual void setIpOrPinFieldShown(bool shown);
 
@@ -132,6 +136,7 @@ private:
     QLabel* inputEmptyTip_;
     ButtonExpand* setButton_;
     IpSuggestionPopup* autoComplete_;
+    PinOrIpFormatter* pinOrIpFormatter_;
     QPointer<QMenu> settingsMenu_;
 
     QString tmpEditVal_;

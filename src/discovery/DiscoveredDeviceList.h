@@ -74,6 +74,11 @@ public:
     // The receiver of a row: the first entry with the row's address; none when the row does not
     // exist or its receiver has gone, so that a stale row never connects anywhere.
     DevicePtr deviceForRow(int row) const;
+    // The first discovered receiver with that address, or none (the handshake's look-up of a
+    // typed address that gave no name).
+    DevicePtr tryGetFeatureFromDeviceList(const QString& address) const {
+        return devices_.deviceWithIp(address);
+    }
 
     const std::vector<DevicePtr>& device_list() const { return devices_.device_list(); }
     const std::vector<DevicePtr>& device_update_list() const {

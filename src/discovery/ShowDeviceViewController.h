@@ -9,6 +9,7 @@
 
 #include "discovery/DeviceScreenBase.h"
 #include "discovery/DiscoveredDeviceList.h"
+#include "discovery/HandshakeScreens.h"
 #include "discovery/HistoryDeviceViewController.h"
 
 class QLabel;
@@ -25,7 +26,8 @@ class UserDefaults;
 
 class ShowDeviceViewController : public DeviceScreenBase,
                                  public DiscoveredDeviceListScreens,
-                                 public HistoryDeviceOperator {
+                                 public HistoryDeviceOperator,
+                                 public SessionHandOverScreens {
     Q_OBJECT
 public:
     // window: the main window's content, whose current page is the screen shown; search: the
@@ -50,20 +52,20 @@ public:
     DiscoveredDeviceList& deviceList() { return list_; }
 
     // The main window.
-    void showContentView(QWidget* view);
+    void showContentView(QWidget* view) override;
     QWidget* contentView() const;
     // The list, search or history screen is the content (not the session screen).
     bool isDeviceScreenShown() const;
     // Each hides that screen's input-empty tip, empties its field and makes it the content.
-    void showListScreen();
-    void showSearchScreen();
+    void showListScreen() override;
+    void showSearchScreen() override;
     // The search screen with its no-network look and its field, underline and button hidden.
-    void showSearchScreenWithoutWifi();
-    void refreshCurrentNetTip();
+    void showSearchScreenWithoutWifi() override;
+    void refreshCurrentNetTip() override;
 
-    void startSearchDevices() { list_.startSearchDevices(); }
-    void stopDeviceSearch() { list_.stopDeviceSearch(); }
-    bool hasDiscoveredDevices() const { return !list_.device_list().empty(); }
+    void startSearchDevices() override { list_.startSearchDevices(); }
+    void stopDeviceSearch() override { list_.stopDeviceSearch(); }
+    bool hasDiscoveredDevices() const override { return !list_.device_list().empty(); }
 
     // The Wi-Fi client's event; handled on the main queue (networkDidChange).
     void ssidDidChangeForWiFiInterfaceWithName(const QString& interfaceName);

@@ -29,6 +29,10 @@ public:
 
     explicit LLCustomBtn(QWidget* parent = nullptr);
 
+    // Tells the code that shows a window what this button means there.
+    QString identifier() const { return identifier_; }
+    void setIdentifier(const QString& identifier) { identifier_ = identifier; }
+
     bool isHandCursor() const { return isHandCursor_; }
     void setIsHandCursor(bool hand) { isHandCursor_ = hand; }
     bool mouseDown() const { return mouseDown_; }
@@ -79,6 +83,7 @@ private:
     template <typename T>
     void store(T& member, const T& value);
 
+    QString identifier_;
     bool isHandCursor_ = false;
     bool mouseDown_ = false;
     double radius_ = 0;

@@ -27,15 +27,6 @@ QString firstUnits(const QString& text, int count) {
     return text.left(cut);
 }
 
-QString fieldStyleSheet() {
-    return QStringLiteral(
-               "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px;"
-               " background: %2; color: %3; selection-background-color: %4; }"
-               "QLineEdit:focus { border: 1px solid %4; background: white; }")
-        .arg(style::kBorder.name(), style::kFieldFill.name(), style::kTitleText.name(),
-             style::kAccent.name());
-}
-
 }  // namespace
 
 ModifyDeviceNameWindowController* ModifyDeviceNameWindowController::sharedInteractionTipWindow() {
@@ -51,7 +42,7 @@ ModifyDeviceNameWindowController::ModifyDeviceNameWindowController()
     editBox_ = new TextFieldExpand(this);
     editBox_->setFont(style::font(14));
     editBox_->setFixedSize(kContentWidth, 36);
-    editBox_->setStyleSheet(fieldStyleSheet());
+    editBox_->setStyleSheet(style::fieldStyleSheet());
     const UserDefaults& defaults = UserDefaults::standard();
     editBox_->setText(defaults.hasStoredValue(QString::fromLatin1(kKavoraMacClientName))
                           ? defaults.stringForKey(QString::fromLatin1(kKavoraMacClientName))
@@ -62,13 +53,7 @@ ModifyDeviceNameWindowController::ModifyDeviceNameWindowController()
 
     inputEmptyTip_ =
         new PlainTextLabel(localizedString(QStringLiteral("InputEmptyTipContext")), this);
-    inputEmptyTip_->setFont(style::font(12));
-    inputEmptyTip_->setTextColor(style::kErrorText);
-    inputEmptyTip_->setFixedWidthFittingHeight(kContentWidth, 18);
-    QSizePolicy keepPlace = inputEmptyTip_->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);  // the window does not jump when the hint shows
-    inputEmptyTip_->setSizePolicy(keepPlace);
-    inputEmptyTip_->hide();
+    style::styleInputEmptyTip(inputEmptyTip_, kContentWidth);
     addContent(inputEmptyTip_, 6);
 
     connect(editBox_, &QLineEdit::textChanged, this, [this] { controlTextDidChange(); });

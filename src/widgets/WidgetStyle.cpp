@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "widgets/FlatButton.h"
+#include "widgets/PlainTextLabel.h"
 
 namespace kavora::style {
 
@@ -50,6 +51,24 @@ void styleSecondaryButton(FlatButton* button) {
     button->setImageNormalColor(kBodyText);
     button->setImageHighlightColor(kBodyText);
     button->removeAllAnimations();
+}
+
+QString fieldStyleSheet() {
+    return QStringLiteral(
+               "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px;"
+               " background: %2; color: %3; selection-background-color: %4; }"
+               "QLineEdit:focus { border: 1px solid %4; background: white; }")
+        .arg(kBorder.name(), kFieldFill.name(), kTitleText.name(), kAccent.name());
+}
+
+void styleInputEmptyTip(PlainTextLabel* hint, int width) {
+    hint->setFont(font(12));
+    hint->setTextColor(kErrorText);
+    hint->setFixedWidthFittingHeight(width, 18);
+    QSizePolicy keepPlace = hint->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    hint->setSizePolicy(keepPlace);
+    hint->hide();
 }
 
 }  // namespace kavora::style

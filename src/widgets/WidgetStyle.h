@@ -3,10 +3,12 @@
 // window uses. Sizes are in device-independent pixels.
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 namespace kavora {
 class FlatButton;
-}
+class PlainTextLabel;
+}  // namespace kavora
 
 namespace kavora::style {
 
@@ -31,5 +33,11 @@ QFont font(int pixelSize, bool bold = false);
 void stylePrimaryButton(FlatButton* button);
 // White face with a grey border: cancel, close, the other choice.
 void styleSecondaryButton(FlatButton* button);
+
+// The style sheet of the windows' text fields: rounded, grey border, accent border with focus.
+QString fieldStyleSheet();
+// The red hint under a field ("InputEmptyTipContext"), hidden, keeping its place when hidden so
+// that the window does not jump when it shows.
+void styleInputEmptyTip(PlainTextLabel* hint, int width);
 
 }  // namespace kavora::style

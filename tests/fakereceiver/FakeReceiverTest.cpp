@@ -6,6 +6,7 @@
 
 #include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeDirectCastPort.h"
+#include "fakereceiver/FakeHandshakeReplies.h"
 #include "fakereceiver/FakeSessionControlPort.h"
 #include "support/TestUtil.h"
 
@@ -186,12 +187,46 @@ TEST(FakeReceiverPorts, SessionControlLinesByKey) {
     EXPECT_EQ(FakeSessionControlPort::parseLine("[1]"), std::nullopt);
 }
 
+TEST(FakeReceiverPorts, AnswersTheHandshakeAsAReceiverWould) {
+    FakeCommandPort port;
+    ASSERT_TRUE(port.listen("127.0.0.1", 0));
+    HandshakeProfile profile;
+    profile.name = "Hall";
+    profile.feature = "1000140";
+    profile.productType = "B2B";
+    profile.passwordConfigured = true;
+    profile.password = "SECRET";
+    profile.serverInfoPieces = 3;
+    profile.pieceGapMs = 200;
+    addHandshakeReplies(port.script(), profile);
+    Client client(port.port());
+    client.send("auth\r\nsdcard 56000 tapirus\r\n\r\nGETPASSWORDCONFIG\r\nkavora\r\n\r\n");
+    ASSERT_TRUE(
+        test::waitUntil([&] { return client.received == "auth ok\r\nconfiged password\r\n"; }));
+    client.received.clear();
+    client.send("getServerInfo\r\n1\r\n\r\n");
+    const QByteArray info = R"({"feature":"1000140","name":"Hall","productType":"B2B"})"
+                            "\n";
+    EXPECT_EQ(serverInfoAnswer(profile), info);
+    test::spin(10);
+    EXPECT_LT(client.received.size(), info.size());  // the rest follows in later segments
+    ASSERT_TRUE(test::waitUntil([&] { return client.received == info; }));
+    client.received.clear();
+    client.send("CHECKPASSWORD\r\nWRONG\r\n\r\nCHECKPASSWORD\r\nSECRET\r\n\r\n");
+    ASSERT_TRUE(test::waitUntil([&] { return client.received == "failed\r\nsuccess\r\n"; }));
+
+    ReplyScript closing;
+    closing.add(closeOnConnect());
+    EXPECT_TRUE(closing.onConnect()->close);
+}
+
 TEST(FakeReceiverExecutable, ExplainsItsOptions) {
     QString output;
     ASSERT_EQ(test::runProgram(KAVORA_FAKE_RECEIVER_PATH, {"--help"}, &output), 0);
-    for (const char* option : {"--address", "--command-port", "--command-reply", "--command-silent",
-                               "--session-control-port", "--session-control-reply",
-                               "--direct-cast-port", "--direct-cast-reply"})
+    for (const char* option :
+         {"--address", "--command-port", "--command-reply", "--command-silent",
+          "--session-control-port", "--session-control-reply", "--direct-cast-port",
+          "--direct-cast-reply", "--receiver-name", "--receiver-password"})
         EXPECT_TRUE(output.contains(option)) << option;
     EXPECT_EQ(test::runProgram(KAVORA_FAKE_RECEIVER_PATH, {"--address", "10.1.2.3"}), 2);
     EXPECT_EQ(test::runProgram(KAVORA_FAKE_RECEIVER_PATH,

@@ -52,13 +52,15 @@ TEST_F(Screens, TypingRules) {
         QString typed;
         bool tipShows;
         QString after;
+        bool refused = false;  // by the field's formatter: the edit has no effect at all
     };
     const Case cases[] = {
         {"an address", "192.168.1", "0", false, "192.168.10"},
-        {"a CJK character is refused", "10.0", QString::fromUtf8("中"), false, "10.0"},
-        {"U+0100 passes the code-unit rule", "ab", QString(QChar(0x100)), false,
-         QString("ab") + QChar(0x100)},
-        {"a sixteenth character is cut", "192.168.100.100", "7", false, "192.168.100.100"},
+        {"a CJK character is refused", "10.0", QString::fromUtf8("中"), false, "10.0", true},
+        {"so is U+0100: digits, letters and the full stop only", "ab", QString(QChar(0x100)), false,
+         "ab", true},
+        {"a sixteenth character is refused", "192.168.100.100", "7", false, "192.168.100.100",
+         true},
         {"no typing while the connecting tip shows", "10", "5", true, "10"},
     };
     for (auto [screen, connector] : both()) {
@@ -75,7 +77,7 @@ TEST_F(Screens, TypingRules) {
             EXPECT_EQ(screen->ipOrPinEdit()->text(), c.after);
             EXPECT_EQ(screen->tmpEditVal(), c.after);
             // Typing hides the input-empty tip (unless it had no effect at all).
-            EXPECT_EQ(screen->inputEmptyTip()->isHidden(), !c.tipShows);
+            EXPECT_EQ(screen->inputEmptyTip()->isHidden(), !c.tipShows && !c.refused);
             connector->connectTipVisible = false;
         }
         // The value the handshake reads has the letters in upper case.

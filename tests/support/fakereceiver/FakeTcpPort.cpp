@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -121,7 +122,14 @@ private:
     void act(int id, const ReplyAction& action) {
         auto run = [this, id, action] {
             if (!action.bytes.isEmpty()) send(id, action.bytes);
-            if (action.close) close(id);
+            if (action.morePieces.isEmpty()) {
+                if (action.close) close(id);
+                return;
+            }
+            ReplyAction rest = action;
+            rest.bytes = rest.morePieces.takeFirst();
+            rest.delayMs = std::max(rest.gapMs, 1);
+            act(id, rest);
         };
         if (action.delayMs > 0) {
             QTimer::singleShot(action.delayMs, this, run);

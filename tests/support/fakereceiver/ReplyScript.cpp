@@ -65,6 +65,8 @@ std::optional<ReplyAction> ReplyScript::fire(bool connecting, const QByteArray& 
         if (rule.reply) action.bytes = rule.reply(message);
         action.close = rule.close;
         action.delayMs = rule.delayMs;
+        action.morePieces = rule.morePieces;
+        action.gapMs = rule.gapMs;
         return action;
     }
     return std::nullopt;

@@ -10,6 +10,7 @@
 // is a regular expression searched in the message ("@connect" fires when a connection opens)
 // and REPLY is the bytes to send, with the escapes \r \n \t \\ and \xHH.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,9 @@ struct ReplyRule {
     bool onConnect = false;  // fires when a connection opens, not on messages
     bool close = false;      // closes the connection after the reply
     int delayMs = 0;
+    // Sent after the reply, each gapMs after the one before: an answer in several segments.
+    QList<QByteArray> morePieces;
+    int gapMs = 50;
     int times = -1;  // how often it may fire; -1: always
     QString description;
 };
@@ -34,8 +38,10 @@ struct ReplyRule {
 // What a fired rule asks the piece to do.
 struct ReplyAction {
     QByteArray bytes;
-    bool close = false;
+    bool close = false;  // after the last piece
     int delayMs = 0;
+    QList<QByteArray> morePieces;
+    int gapMs = 0;
 };
 
 ReplyRule::Matcher startsWith(const QByteArray& prefix);
