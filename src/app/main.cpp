@@ -3,10 +3,12 @@
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
 #include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
 #include "mirroring/AudioOutputSwitcher.h"
+#include "platform/AsyncSocket.h"
 #include "platform/BundleInfo.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualAudioDevice.h"
@@ -38,6 +40,9 @@ int main(int argc, char** argv) {
             code = QApplication::exec();
         }
     }
+    // The receiver sockets end while the event loop can still take their last steps.
+    KavoraGlobal::releaseSockets();
+    AsyncSocket::waitForAllToEnd(2000);
     KavoraGlobal::releaseQueues();
     log::shutdown();
     return code;

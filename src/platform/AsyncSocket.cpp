@@ -1,6 +1,7 @@
 #include "platform/AsyncSocket.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -70,7 +71,12 @@ public:
 
     // lingerParent: what keeps a closing connection alive after the socket itself is gone.
     Core(std::shared_ptr<Shared> shared, QObject* lingerParent)
-        : shared_(std::move(shared)), lingerParent_(lingerParent) {}
+        : shared_(std::move(shared)), lingerParent_(lingerParent) {
+        ++liveCores;
+    }
+    ~Core() override { --liveCores; }
+
+    static inline std::atomic<int> liveCores{0};
 
     void connectTo(const QString& host, quint16 port, int timeoutMs) {
         socket_ = new QTcpSocket(this);
@@ -415,6 +421,20 @@ AsyncSocket::~AsyncSocket() {
             std::thread([queue = std::move(queue_)]() mutable { queue.reset(); }).detach();
         }
     }
+}
+
+int AsyncSocket::liveSocketCount() {
+    return Core::liveCores.load();
+}
+
+bool AsyncSocket::waitForAllToEnd(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (Core::liveCores.load() > 0 && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return Core::liveCores.load() == 0;
 }
 
 void AsyncSocket::retire(std::shared_ptr<AsyncSocket> socket, int limitMs) {

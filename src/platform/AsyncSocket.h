@@ -70,6 +70,13 @@ public:
     // connected closes at once.
     static void retire(std::shared_ptr<AsyncSocket> socket, int limitMs);
 
+    // Sockets whose working part still exists (retiring ones included).
+    static int liveSocketCount();
+    // At the end of the process, on the main thread, after the owners let go of their sockets:
+    // runs the event loop until every socket has ended (true) or timeoutMs has passed. Sockets
+    // must end before the application object goes, whose clean-up cannot take their last steps.
+    static bool waitForAllToEnd(int timeoutMs);
+
     void disconnect();                        // now; pending reads and writes are dropped
     void disconnectAfterWriting();            // once the queued writes have gone out
     void disconnectAfterReadingAndWriting();  // once queued reads and writes are done

@@ -287,6 +287,26 @@ TEST(AsyncSocket, ARetiredSocketSendsWhatWasQueuedThenClosesAndIsSilent) {
     ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
 }
 
+// The end of the process: the owners let go of connected sockets of both kinds (the main thread's
+// and a queue's, whose last reference then goes on the queue itself), and the loop runs until
+// every one has ended; the application object's clean-up cannot take those steps.
+TEST(AsyncSocketThreads, EverySocketEndsWhileTheLoopRunsAtTheEnd) {
+    Server server;
+    Recorder onMain, onQueue;
+    auto mainSocket = std::make_shared<AsyncSocket>(&onMain);
+    auto queueSocket = std::make_shared<AsyncSocket>(
+        &onQueue, std::make_shared<SerialQueue>("com.kavora.test.ending"));
+    ASSERT_TRUE(mainSocket->connectToHost("127.0.0.1", server.port()));
+    ASSERT_TRUE(queueSocket->connectToHost("127.0.0.1", server.port()));
+    ASSERT_TRUE(test::waitUntil([&] { return onMain.isConnected() && onQueue.isConnected(); }));
+    EXPECT_GE(AsyncSocket::liveSocketCount(), 2);
+    mainSocket->writeData("bye\n", -1, 0);
+    AsyncSocket::retire(std::move(mainSocket), 2000);
+    AsyncSocket::retire(std::move(queueSocket), 2000);
+    EXPECT_TRUE(AsyncSocket::waitForAllToEnd(10000));
+    EXPECT_EQ(AsyncSocket::liveSocketCount(), 0);
+}
+
 namespace {
 // Holds its socket and lets go of it when the socket ends, on the socket's own queue.
 struct DroppingDelegate : AsyncSocketDelegate {

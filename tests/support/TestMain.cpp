@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "core/KavoraGlobalSockets.h"
+#include "platform/AsyncSocket.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,5 +23,9 @@ int main(int argc, char** argv) {
                 ("unix:path=" + home.path() + "/no-system-bus").toUtf8());
     }
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As at the application's end: sockets finish while the event loop runs.
+    kavora::KavoraGlobal::releaseSockets();
+    kavora::AsyncSocket::waitForAllToEnd(2000);
+    return result;
 }
