@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 
 #include "core/LocalizedText.h"
-#include "discovery/ScreenGeometry.h"
+#include "widgets/ScreenGeometry.h"
 
 namespace kavora {
 

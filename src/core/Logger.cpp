@@ -72,6 +72,8 @@ void initLogTool(const Options& options) {
         l->set_level(spdlog::level::trace);
         l->flush_on(spdlog::level::err);
     }
+    // Every line reaches the file at once (on the writer thread), so the log can be followed.
+    asyncLogger->flush_on(spdlog::level::trace);
     std::shared_ptr<spdlog::logger> oldAsync;
     std::shared_ptr<spdlog::details::thread_pool> oldPool;
     {

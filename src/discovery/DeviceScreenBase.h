@@ -13,8 +13,8 @@
 
 #include "discovery/DeviceInformation.h"
 #include "discovery/HandshakeScreens.h"
-#include "discovery/ScreenGeometry.h"
 #include "widgets/ButtonExpand.h"
+#include "widgets/ScreenGeometry.h"
 #include "widgets/SettingsMenu.h"
 #include "widgets/TextFieldExpand.h"
 

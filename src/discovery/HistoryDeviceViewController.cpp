@@ -15,10 +15,10 @@
 #include "discovery/DeviceListTableModel.h"
 #include "discovery/DeviceTableView.h"
 #include "discovery/ScreenControls.h"
-#include "discovery/ScreenGeometry.h"
 #include "discovery/ScreenNotifications.h"
 #include "discovery/ScreenPictures.h"
 #include "platform/NotificationCenter.h"
+#include "widgets/ScreenGeometry.h"
 #include "widgets/WidgetStyle.h"
 
 namespace kavora {

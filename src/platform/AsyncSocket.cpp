@@ -434,6 +434,8 @@ bool AsyncSocket::waitForAllToEnd(int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+    // The last sockets' queues are let go of on the main thread, posted as they end.
+    QCoreApplication::processEvents();
     return Core::liveCores.load() == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
@@ -18,15 +19,22 @@ SerialQueue::~SerialQueue() {
     Q_ASSERT(!isCurrent());
     QThread* thread = thread_.get();
     QObject* context = context_;
+    if (QCoreApplication::closingDown()) {
+        // While the application object is torn down, events posted now may never be delivered.
+        thread->quit();
+        thread->wait();
+        delete context;  // its thread has ended
+        return;
+    }
     // Posted behind everything queued so far, so that work runs first.
     QMetaObject::invokeMethod(
-        context_,
+        context,
         [thread, context] {
             delete context;
             thread->quit();
         },
         Qt::QueuedConnection);
-    thread_->wait();
+    thread->wait();
 }
 
 void SerialQueue::async(std::function<void()> fn) {

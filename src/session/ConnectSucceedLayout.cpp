@@ -15,6 +15,7 @@
 #include "session/SessionIcons.h"
 #include "widgets/FlatButton.h"
 #include "widgets/PlainTextLabel.h"
+#include "widgets/WidgetIcons.h"
 #include "widgets/WidgetStyle.h"
 
 namespace kavora {
@@ -34,10 +35,24 @@ QPushButton* imageButton(QWidget* parent, const QString& name) {
 
 }  // namespace
 
+// The controls are drawn for a view of kViewWidth x kViewHeight; the screen has the size of every
+// screen of the main window, so that drawing sits in its middle, under a top band as wide as the
+// screen.
+QPoint ConnectSucceedViewController::designOrigin() const {
+    return QPoint((width() - kViewWidth) / 2, (height() - kViewHeight) / 2);
+}
+
 void ConnectSucceedViewController::placeFromBottom(QWidget* widget, int x, int y, int width,
                                                    int height) {
-    const int parentHeight = widget->parentWidget() ? widget->parentWidget()->height() : height;
-    widget->setGeometry(x, parentHeight - y - height, width, height);
+    QWidget* parent = widget->parentWidget();
+    if (parent == this) {
+        const QPoint origin = designOrigin();
+        widget->setGeometry(origin.x() + x, origin.y() + kViewHeight - y - height, width, height);
+        return;
+    }
+    const int parentHeight = parent ? parent->height() : height;
+    const int left = parent == boxView_ ? designOrigin().x() + x : x;
+    widget->setGeometry(left, parentHeight - y - height, width, height);
 }
 
 void ConnectSucceedViewController::connectSucceed_initViewLabel() {
@@ -52,7 +67,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     QPalette panel = boxView_->palette();
     panel.setColor(QPalette::Window, QColor(244, 246, 246));
     boxView_->setPalette(panel);
-    placeFromBottom(boxView_, 0, kViewHeight - 70, kViewWidth, 70);
+    boxView_->setGeometry(0, 0, this->width(), 70);
 
     auto label = [this](QWidget* parent, const char* name, const QString& value) {
         auto* l = new PlainTextLabel(value, parent);
@@ -77,7 +92,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     setSignalImage(QString::fromLatin1(kSignalGreen));
 
     fullScreenButton_ = imageButton(boxView_, QStringLiteral("connectSucceed_fullScreenButton"));
-    fullScreenButton_->setText(QStringLiteral("⛶"));
+    fullScreenButton_->setIcon(icons::sessionImage(QStringLiteral("ic_fullscreen"), 28));
     fullScreenLabel_ =
         label(boxView_, "connectSucceed_fullScreenLabel", text("ConnectSucceed_FullScreenLabel"));
     placeFromBottom(fullScreenButton_, 560, 21, 40, 40);
@@ -98,6 +113,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     setButton_ = new ButtonExpand(boxView_);
     setButton_->setObjectName(QStringLiteral("connectSucceed_setButton"));
     setButton_->setIdentifier(QString::fromLatin1(kConnectViewSetButton));
+    setButton_->setIcon(icons::gearIcon(QColor(125, 125, 125), 22));
     placeFromBottom(setButton_, 716, 29, 28, 28);
 
     const QString language = KavoraGlobal::getLanguage();
@@ -169,7 +185,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     updateCastSourceUIPosPack();
 
     filrEdoreButton_ = imageButton(this, QStringLiteral("connectSucceed_filrEdoreButton"));
-    filrEdoreButton_->setText(QStringLiteral("⇪"));
+    filrEdoreButton_->setIcon(icons::sessionImage(QStringLiteral("ic_file_share"), 28));
     placeFromBottom(filrEdoreButton_, 600, 60, 40, 40);
     connect(filrEdoreButton_, &QAbstractButton::clicked, this,
             [this] { fileSharing_->filrEdoreButtonClickPack(); });
@@ -201,8 +217,10 @@ void ConnectSucceedViewController::castSourceMenuItemAction(std::int64_t type) {
 }
 
 void ConnectSucceedViewController::updateCastSourceUIPosPack() {
-    const int castX = castButton_->x();
-    const int castY = height() - castButton_->geometry().bottom() - 1;  // from the bottom
+    // The Cast button's frame in the drawing's points, y from its bottom.
+    const QPoint origin = designOrigin();
+    const int castX = castButton_->x() - origin.x();
+    const int castY = kViewHeight - (castButton_->geometry().bottom() + 1 - origin.y());
     const int labelWidth =
         castSourceLabel_->fontMetrics().horizontalAdvance(castSourceLabel_->text()) + 4;
     const int buttonWidth =

@@ -1,5 +1,7 @@
 #include "session/ConnectSucceedViewController.h"
 
+#include "widgets/ScreenGeometry.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -62,7 +64,7 @@ ConnectSucceedViewController::ConnectSucceedViewController(SessionServices servi
             [this] { isStartPreviewFlag_ = false; });
     connect(&resetExitPreviewFlagTimer_, &QTimer::timeout, this,
             [this] { isExitPreviewFlag_ = false; });
-    setFixedSize(kViewWidth, kViewHeight);
+    setFixedSize(kScreenWidth, kScreenHeight);
 }
 
 ConnectSucceedViewController::~ConnectSucceedViewController() {
@@ -78,8 +80,14 @@ void ConnectSucceedViewController::viewDidLoad() {
     loaded_ = true;
     const DevicePtr device = KavoraGlobal::getChoseDevice();
     host_ = device ? device->mHostIp() : QString();
+    // The view is usually the window's content already when it loads. Widgets made inside a view
+    // that shows stay hidden until shown one by one, so the view is hidden while its controls are
+    // made and shown again afterwards, which shows every control that was not hidden on purpose.
+    const bool shown = isVisible();
+    if (shown) hide();
     connectSucceed_initViewLabel();
     connectSucceed_initValue();
+    if (shown) show();
     connectSucceed_initListen();
 
     isSupportMasterControl_ =

@@ -137,9 +137,12 @@ public:
     QString byomImageName() const { return byomImageName_; }
     ButtonExpand* connectSucceed_setButton() const { return setButton_; }
 
-    // The view's size in points; frames of the layout count y from its bottom edge.
+    // The drawing's size in points, in the middle of the screen; frames of the layout count y
+    // from its bottom edge.
     static constexpr int kViewWidth = 760;
     static constexpr int kViewHeight = 420;
+    // Where the drawing's top left corner lies in the screen.
+    QPoint designOrigin() const;
 
 private:
     // Start-up steps.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <tuple>
 
 namespace kavora::icons {
 namespace {
@@ -34,6 +35,34 @@ void drawCamera(QPainter& p, int size, const QColor& color, bool crossed) {
     if (crossed) p.drawLine(QPointF(size * 0.1, size * 0.15), QPointF(size * 0.9, size * 0.9));
 }
 
+// Four corner brackets: full screen.
+void drawFullScreen(QPainter& p, int size, const QColor& color) {
+    p.setPen(QPen(color, size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double a = size * 0.18, b = size * 0.82, l = size * 0.22;
+    for (const auto& [x, y, dx, dy] : {std::tuple{a, a, 1, 1}, std::tuple{b, a, -1, 1},
+                                       std::tuple{a, b, 1, -1}, std::tuple{b, b, -1, -1}}) {
+        p.drawLine(QPointF(x, y), QPointF(x + dx * l, y));
+        p.drawLine(QPointF(x, y), QPointF(x, y + dy * l));
+    }
+}
+
+// A page with a folded corner and an arrow going up: share a file.
+void drawFileShare(QPainter& p, int size, const QColor& color) {
+    p.setPen(QPen(color, size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath page;
+    page.moveTo(size * 0.22, size * 0.1);
+    page.lineTo(size * 0.58, size * 0.1);
+    page.lineTo(size * 0.78, size * 0.3);
+    page.lineTo(size * 0.78, size * 0.9);
+    page.lineTo(size * 0.22, size * 0.9);
+    page.closeSubpath();
+    p.drawPath(page);
+    p.drawLine(QPointF(size * 0.5, size * 0.75), QPointF(size * 0.5, size * 0.4));
+    p.drawLine(QPointF(size * 0.5, size * 0.4), QPointF(size * 0.37, size * 0.53));
+    p.drawLine(QPointF(size * 0.5, size * 0.4), QPointF(size * 0.63, size * 0.53));
+}
+
 }  // namespace
 
 QPixmap sessionImage(const QString& name, int size) {
@@ -46,6 +75,10 @@ QPixmap sessionImage(const QString& name, int size) {
         drawSignal(p, size, signalColor(name));
     } else if (name == QLatin1String("ic_camera_open")) {
         drawCamera(p, size, {0x2f, 0x7c, 0xf6}, false);
+    } else if (name == QLatin1String("ic_fullscreen")) {
+        drawFullScreen(p, size, {0x4e, 0x59, 0x69});
+    } else if (name == QLatin1String("ic_file_share")) {
+        drawFileShare(p, size, {0x4e, 0x59, 0x69});
     } else if (name == QLatin1String("ic_camera_close")) {
         drawCamera(p, size, {0x4e, 0x59, 0x69}, true);
     } else {

@@ -13,8 +13,8 @@
 #include "discovery/DeviceTableView.h"
 #include "discovery/HistoryDeviceViewController.h"
 #include "discovery/HistoryLayout.h"
-#include "discovery/ScreenGeometry.h"
 #include "support/TestUtil.h"
+#include "widgets/ScreenGeometry.h"
 
 using namespace kavora;
 using namespace kavora::HistoryLayout;

@@ -93,9 +93,10 @@ TEST_F(SessionScreen, ShowsTheReceiversNameAsPlainTextAndItsPreviewChoice) {
     EXPECT_TRUE(screen->isSafeMode());
     // supportMirror 0: no preview button, the Cast button alone in the middle.
     EXPECT_TRUE(screen->connectSucceed_ifpButton()->isHidden());
-    EXPECT_EQ(screen->connectSucceed_castButton()->x(), 350);
+    const QPoint origin = screen->designOrigin();
+    EXPECT_EQ(screen->connectSucceed_castButton()->x(), origin.x() + 350);
     // The cast-source line follows the Cast button.
-    EXPECT_EQ(screen->connectSucceed_castSourceLabel()->x(), 360);
+    EXPECT_EQ(screen->connectSucceed_castSourceLabel()->x(), origin.x() + 360);
     EXPECT_EQ(log.count("cast.name <b>Hall</b> & co"), 1);
     // Heartbeat replies carry the moderator's values.
     ASSERT_TRUE(test::waitUntil([&] { return KavoraGlobal::getCastMode() == 1; }));
@@ -109,7 +110,7 @@ TEST_F(SessionScreen, AReceiverReachedByAddressWithoutANameShowsOnlyItsAddress) 
     start();
     EXPECT_TRUE(screen->connectSucceed_connectDeviceName()->isHidden());
     const QRect frame = screen->connectSucceed_connectDeviceIp()->geometry();
-    EXPECT_EQ(frame.x(), 120);
+    EXPECT_EQ(frame.x(), screen->designOrigin().x() + 120);  // in the top band
     EXPECT_EQ(frame.width(), 95);
     EXPECT_EQ(screen->connectSucceed_connectDeviceIp()->text(), "127.0.0.1");
 }
@@ -454,4 +455,15 @@ TEST_F(SessionScreen, TheCastSourceMenuSetsTheSourceType) {
     screen->castSourceMenuItemAction(0);
     EXPECT_EQ(KavoraGlobal::getCastSourceType(), 0);
     EXPECT_TRUE(items[0]->isChecked());
+}
+
+// In the application the window shows already when the session screen loads.
+TEST_F(SessionScreen, ItsControlsShowWhenItLoadsInAWindowThatShows) {
+    choose(0);
+    main.resize(800, 500);
+    main.show();
+    start();
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_TRUE(screen->connectSucceed_connectDeviceName()->isVisible());
+    EXPECT_TRUE(screen->connectSucceed_disconnectButton()->isVisible());
 }
