@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 #include "platform/SerialQueue.h"
@@ -51,7 +52,7 @@ public:
 
     void setReceiving(bool on) {
         receiving_ = on;
-        if (on) readPending();
+        if (on) deliverHeld();
     }
 
     void send(const QByteArray& data, const QString& host, quint16 port, long tag) {
@@ -78,6 +79,8 @@ public:
         if (!socket_ || closed_) return;
         closed_ = true;
         socket_->close();
+        held_.clear();
+        heldBytes_ = 0;
         shared_->bound = false;
         shared_->localPort = 0;
         deliver([&](AsyncUdpSocketDelegate* d, AsyncUdpSocket* s) {
@@ -86,6 +89,12 @@ public:
     }
 
 private:
+    struct Datagram {
+        QByteArray data;
+        QString host;
+        quint16 port;
+    };
+
     template <typename Fn>
     void deliver(Fn&& fn) {
         std::lock_guard guard(shared_->deliveryLock);
@@ -106,25 +115,53 @@ private:
         QObject::connect(socket_, &QUdpSocket::readyRead, this, [this] { readPending(); });
     }
 
+    // Every wake-up of the socket reads all it has, receiving or not: the socket announces its
+    // next datagram only after one was read in answer to the last announcement. A read outside
+    // the wake-up (say, on resuming) could take the datagram just before its wake-up is handled;
+    // that wake-up would then read nothing, and the socket would fall silent for good. So what
+    // arrives while not receiving is held here, and delivered on resuming.
     void readPending() {
-        while (receiving_ && socket_ && socket_->hasPendingDatagrams()) {
+        while (socket_ && socket_->hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket_->receiveDatagram();
             bool ok = false;
             const quint32 v4 = datagram.senderAddress().toIPv4Address(&ok);
-            const QString host =
-                ok ? QHostAddress(v4).toString() : datagram.senderAddress().toString();
-            const QByteArray data = datagram.data();
-            const quint16 port = static_cast<quint16>(datagram.senderPort());
-            deliver([&](AsyncUdpSocketDelegate* d, AsyncUdpSocket* s) {
-                d->udpSocketDidReceiveData(s, data, host, port);
-            });
+            Datagram d{datagram.data(),
+                       ok ? QHostAddress(v4).toString() : datagram.senderAddress().toString(),
+                       static_cast<quint16>(datagram.senderPort())};
+            if (receiving_) {
+                deliverDatagram(d);
+            } else if (heldBytes_ + d.data.size() <= kMaxHeldBytes) {
+                // Beyond the bound the newest go, as a full receive buffer would drop them.
+                heldBytes_ += d.data.size();
+                held_.push_back(std::move(d));
+            }
         }
     }
+
+    void deliverHeld() {
+        while (receiving_ && !held_.empty()) {
+            Datagram d = std::move(held_.front());
+            held_.pop_front();
+            heldBytes_ -= d.data.size();
+            deliverDatagram(d);
+        }
+    }
+
+    void deliverDatagram(const Datagram& datagram) {
+        deliver([&](AsyncUdpSocketDelegate* d, AsyncUdpSocket* s) {
+            d->udpSocketDidReceiveData(s, datagram.data, datagram.host, datagram.port);
+        });
+    }
+
+    // About what the system's receive buffer holds.
+    static constexpr qsizetype kMaxHeldBytes = 256 * 1024;
 
     std::shared_ptr<Shared> shared_;
     QUdpSocket* socket_ = nullptr;
     bool receiving_ = false;
     bool closed_ = false;
+    std::deque<Datagram> held_;
+    qsizetype heldBytes_ = 0;
 };
 
 AsyncUdpSocket::AsyncUdpSocket(AsyncUdpSocketDelegate* delegate, std::shared_ptr<SerialQueue> queue)

@@ -48,6 +48,8 @@ public:
     quint16 localPort() const;
     bool isBound() const;
 
+    // Datagrams that arrive while not receiving (before the first beginReceiving, or paused) are
+    // held, up to about what a receive buffer holds, and delivered in order when it begins.
     void beginReceiving();
     void pauseReceiving();
     // Sends one datagram; an unbound socket binds an ephemeral port first.
