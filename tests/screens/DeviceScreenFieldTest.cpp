@@ -11,6 +11,7 @@
 
 #include "ScreenRig.h"
 #include "core/KavoraGlobalDatabase.h"
+#include "core/Timings.h"
 #include "discovery/IpSuggestionPopup.h"
 #include "discovery/SearchDeviceViewController.h"
 #include "discovery/ShowDeviceViewController.h"
@@ -22,7 +23,12 @@ namespace {
 
 struct Screens : ::testing::Test {
     test::ScreenRig rig;
-    void SetUp() override { rig.makeScreens(); }
+    void SetUp() override {
+        // No receiver answers here: an ageing pass would show the search screen in the middle
+        // of a case, so none runs while the test lasts.
+        Timings::current().discoveredAgeing = 600000;
+        rig.makeScreens();
+    }
     std::vector<std::pair<DeviceScreenBase*, test::RecordingConnector*>> both() {
         return {{rig.screens->search(), rig.searchConnector},
                 {rig.screens->list(), rig.listConnector}};
