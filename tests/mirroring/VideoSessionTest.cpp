@@ -2,6 +2,7 @@
 // the real encoder.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "core/KavoraGlobal.h"
@@ -350,22 +351,27 @@ long residentKb() {
 
 TEST_F(VideoSessionTest, ASlowReaderMakesFramesDropWhileMemoryStaysBounded) {
     FakeMirrorSink::Options options;
-    options.readBytesPerSecond = 150000;
+    // Far slower than any machine makes these frames (a quarter of a megabyte each): a frame
+    // takes seconds to read, however slowly a loaded machine captures and encodes.
+    options.readBytesPerSecond = 30000;
     options.receiveBufferBytes = 32768;
     listen(options);
     control_->noise = true;  // large frames: far more than the reader takes
     startSession(environment(QRect(0, 0, 960, 540)));
-    ASSERT_TRUE(waitForPackets(2));
+    ASSERT_TRUE(waitForType(MIRROR_PACKET_SCREEN_CONFIG, 1));  // the first frame is on its way
     const long before = residentKb();
+    const CaptureStats& stats = session_->captureStats();
     int worstQueue = 0;
-    test::waitUntil(
+    QElapsedTimer watched;
+    watched.start();
+    // Watched for three seconds at least, and until the drops show.
+    const bool dropped = test::waitUntil(
         [&] {
             worstQueue = std::max(worstQueue, session_->socketWriteQueueCount());
-            return false;
+            return watched.elapsed() >= 3000 && stats.framesDropped > 10u;
         },
-        3000);
-    const CaptureStats& stats = session_->captureStats();
-    EXPECT_GT(stats.framesDropped, 10u);
+        60000);
+    EXPECT_TRUE(dropped) << stats.framesDropped << " frames dropped";
     EXPECT_LE(worstQueue, 1);
     EXPECT_LT(residentKb() - before, 64 * 1024);
     EXPECT_TRUE(statuses_.empty());
