@@ -33,9 +33,14 @@ struct Screens : ::testing::Test {
         return {{rig.screens->search(), rig.searchConnector},
                 {rig.screens->list(), rig.listConnector}};
     }
+    // Shows the screen in the active window, as a user's click finds it. The offscreen platform
+    // activates a pop-up (the suggestions, a menu) a little after it opens; one that an earlier
+    // case closed before that takes the activation, and with it the window's focus changes.
     void show(DeviceScreenBase* screen) {
         rig.screens->list()->showContentView(screen);
         QCoreApplication::processEvents();
+        rig.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window, 10000));
     }
 };
 
