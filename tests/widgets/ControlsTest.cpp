@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 
 #include "WidgetTestUtil.h"
 #include "core/IgnoreMouseView.h"
@@ -23,10 +24,12 @@ namespace {
 struct RecordingOperator : TextFieldExpandOperator, ButtonExpandOperator {
     std::vector<std::string> calls;
     std::vector<QPointF> clickPositions;
+    std::vector<std::chrono::steady_clock::time_point> clickTimes;
     void show_becomeFirstResponderOperator() override { calls.push_back("show_focus"); }
     void show_TextFieldMouseDownOperator(const QMouseEvent& e) override {
         calls.push_back("show_mouseDown");
         clickPositions.push_back(e.position());
+        clickTimes.push_back(std::chrono::steady_clock::now());
     }
     void show_EnterKeyIsUpOperator(std::uint16_t code) override {
         calls.push_back("show_enter" + std::to_string(code));
@@ -115,10 +118,13 @@ TEST(TextFieldExpand, AClickIsReportedLaterWithItsEventAndFocusChangesAtOnce) {
 
     other->setFocus();
     op.calls.clear();
+    const auto pressed = std::chrono::steady_clock::now();
     host.click(field->mapTo(host.widget(), QPoint(5, 15)));
-    EXPECT_EQ(op.calls, std::vector<std::string>{"show_focus"});  // the click comes later
+    ASSERT_FALSE(op.calls.empty());
+    EXPECT_EQ(op.calls.front(), "show_focus");  // at once; the click comes later
     ASSERT_TRUE(test::waitUntil([&] { return op.calls.size() == 2; }));
     EXPECT_EQ(op.calls.back(), "show_mouseDown");
+    EXPECT_GE(op.clickTimes.at(0) - pressed, std::chrono::milliseconds(30));
     EXPECT_EQ(op.clickPositions.at(0), QPointF(5, 15));
     EXPECT_EQ(field->cursorPosition(), 0) << "the field placed its cursor itself";
 
