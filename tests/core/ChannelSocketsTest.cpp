@@ -222,13 +222,21 @@ TEST_F(ChannelSocketsThreads, SendsFromOtherThreadsWhileTheMainThreadReplacesThe
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
             });
-        for (int round = 0; round < 5; ++round) {
+        bool replaced = true;
+        for (int round = 0; round < 5 && replaced; ++round) {
+            // Each socket is replaced once it is connected and has carried messages for a while:
+            // one replaced sooner may never connect, and the receiver would number the ones
+            // after it differently.
+            replaced = test::waitUntil(
+                [&] { return receiver->recording().connectionCount() == round + 1; });
+            EXPECT_TRUE(replaced) << "connection " << round + 1;
             test::spin(20);
-            ASSERT_TRUE(c.create("127.0.0.1", receiver->port(), &rec));
+            replaced = replaced && c.create("127.0.0.1", receiver->port(), &rec);
         }
         stop = true;
         for (auto& t : senders)
             t.join();
+        ASSERT_TRUE(replaced);
         const int last = receiver->recording().connectionCount();
         for (int i = 0; i < 5; ++i)
             c.send(QString::fromUtf8(c.sample));
