@@ -1,6 +1,7 @@
 // The session screen against the fake receiver on 127.0.0.1: which channels a receiver gets, the
 // receiver's identity on screen, the teardown, the buttons' decisions and the gear menu.
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -466,4 +467,7 @@ TEST_F(SessionScreen, ItsControlsShowWhenItLoadsInAWindowThatShows) {
     EXPECT_TRUE(screen->isVisible());
     EXPECT_TRUE(screen->connectSucceed_connectDeviceName()->isVisible());
     EXPECT_TRUE(screen->connectSucceed_disconnectButton()->isVisible());
+    // What the user sees, for a person to look at.
+    QDir().mkpath(QStringLiteral(KAVORA_GALLERY_DIR));
+    EXPECT_TRUE(screen->grab().save(QStringLiteral(KAVORA_GALLERY_DIR "/screen-session.png")));
 }
