@@ -1,0 +1,89 @@
+// The session with a receiver that has the session-control channel, from the list's Connect
+// button to the receiver's disconnect: the name it reports, the heartbeats of both channels,
+// the re-dial when it falls silent, and the way back to the list.
+#include <QJsonObject>
+
+#include "ApplicationFixture.h"
+#include "widgets/PlainTextLabel.h"
+
+namespace kavora {
+
+using fake::FakeSessionControlPort;
+using test::Application;
+using test::kLongWaitMs;
+
+namespace {
+
+// The heartbeats one connection sent after the first `from` messages of the port.
+int heartbeatsSince(const FakeSessionControlPort& port, int from, int connection) {
+    const QList<fake::RecordedMessage> messages = port.recording().allMessages();
+    int count = 0;
+    for (qsizetype i = from; i < messages.size(); ++i) {
+        const std::optional<QJsonObject> object =
+            FakeSessionControlPort::parseLine(messages[i].bytes);
+        if (messages[i].connection == connection && object && object->contains("heartbeat"))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// A full receiver (not a Windows one) with feature bit 20 and no password.
+TEST_F(Application, TheSessionKeepsBothChannelsRedialsASilentReceiverAndEndsOnItsDisconnect) {
+    fake::HandshakeProfile profile = test::meetingRoom();
+    profile.feature = QStringLiteral("100100");
+    announce(test::kReceiverAddress, profile.name, profile.feature);
+    startReceiver(profile);
+    startSessionPorts();
+    FakeSessionControlPort::ClientInfo panel;
+    panel.deviceName = QStringLiteral("Room 4 Panel");
+    control.replyClientInfo(panel);
+    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
+    directCast.answerHeartbeats(true);
+    launch();
+
+    ShowDeviceViewController* list = waitForList(1);
+    ASSERT_TRUE(list);
+    clickConnect(list, 0);
+    ConnectSucceedViewController* session = waitForSession();
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(KavoraGlobal::getIsWindowReceiver());
+    // The name the receiver reports replaces the discovered one.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return session->connectSucceed_connectDeviceName()->stringValue() == "Room 4 Panel";
+        },
+        kLongWaitMs));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return control.receivedWithKey("heartbeat").size() >= 5 &&
+                   directCast.heartbeats().size() >= 5;
+        },
+        kLongWaitMs));
+    EXPECT_EQ(control.receivedWithKey("reportClientInfo").first().value("clientName").toString(),
+              "Test Mac");
+    EXPECT_TRUE(directCast.heartbeats().first().requestLine.startsWith("OPTIONS rtsp://"));
+
+    // The receiver falls silent but keeps accepting: it is re-dialled and the session goes on.
+    const int before = control.latestConnection();
+    control.silence();
+    ASSERT_TRUE(test::waitUntil([&] { return control.latestConnection() > before; }, kLongWaitMs));
+    EXPECT_EQ(sessionShown(), session);
+    EXPECT_TRUE(KavoraGlobal::getIsConnecting());
+
+    // Answered again, the latest connection keeps going past the point where an unanswered one
+    // is replaced (it gets at most six heartbeats); then the receiver disconnects the client.
+    const int answeredFrom = control.recording().messageCount();
+    control.script().setSilent(false);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return heartbeatsSince(control, answeredFrom, control.latestConnection()) >= 7; },
+        kLongWaitMs));
+    control.disconnectClient(control.latestConnection());
+    ASSERT_TRUE(test::waitUntil([&] { return listShown() != nullptr; }, kLongWaitMs));
+    EXPECT_FALSE(KavoraGlobal::getIsConnecting());
+    EXPECT_TRUE(session->isEnded());
+    EXPECT_TRUE(control.receivedWithKey("disconnect").isEmpty());  // the receiver ended it
+}
+
+}  // namespace kavora
