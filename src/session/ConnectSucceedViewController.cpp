@@ -1,7 +1,5 @@
 #include "session/ConnectSucceedViewController.h"
 
-#include "widgets/ScreenGeometry.h"
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -28,6 +26,7 @@
 #include "widgets/GetPermissionWindowController.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
+#include "widgets/ScreenGeometry.h"
 #include "widgets/SettingsMenu.h"
 #include "widgets/WidgetNotifications.h"
 
