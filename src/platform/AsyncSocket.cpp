@@ -130,10 +130,11 @@ public:
     }
 
     // The owner lets go of the socket: a connection finishes its queued writes (within limitMs
-    // when that is positive) and then closes; anything else ends now. self keeps the socket alive
-    // until then.
+    // when that is positive) and then closes, and so does one still being made that has writes
+    // queued, once it is made; anything else ends now. self keeps the socket alive until then.
     void retire(std::shared_ptr<AsyncSocket> self, int limitMs) {
-        if (shared_->state != State::Connected) {
+        const State state = shared_->state;
+        if (state != State::Connected && (state != State::Connecting || writes_.empty())) {
             disconnectNow();
             return;  // self goes here; the socket's destructor copes with this thread
         }

@@ -66,8 +66,9 @@ public:
 
     // Lets go of a socket without losing what was written: its delegate hears nothing more at
     // once, its queued writes go out (for at most limitMs when that is positive), then it closes;
-    // the socket stays alive until then, whoever else still holds it. A socket that is not
-    // connected closes at once.
+    // the socket stays alive until then, whoever else still holds it. A socket still connecting
+    // sends its queued writes once connected, within the same limit; a socket that is neither
+    // connected nor has writes queued closes at once.
     static void retire(std::shared_ptr<AsyncSocket> socket, int limitMs);
 
     // Sockets whose working part still exists (retiring ones included).

@@ -64,9 +64,12 @@ Expected expectedFor(Start start, std::int64_t feature, bool configured, bool ac
     if (asked) e.connections << kAuth + kAskPassword + kServerInfo;
     const QByteArray check = password ? checkPassword(typed) : QByteArray();
     // The Telm variant's product-type socket replaces the checking socket while that one still
-    // connects, so the authorization never goes out on it; the product-type socket is sent
-    // none either, and it carries the password check.
-    e.connections << (telm ? kServerInfo : kAuth) + check;
+    // connects: the checking socket sends its authorization once connected, and closes. The
+    // product-type socket is sent none, and it carries the password check.
+    if (telm)
+        e.connections << kAuth << kServerInfo + check;
+    else
+        e.connections << kAuth + check;
 
     if (asked) e.windows << (pin ? "tip:showDev_ByPinConnect" : "tip:showDev_ByIpConnect");
     if (tv) {

@@ -285,6 +285,25 @@ TEST(AsyncSocket, ARetiredSocketSendsWhatWasQueuedThenClosesAndIsSilent) {
     watch = idle;
     AsyncSocket::retire(std::move(idle), 10000);
     ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
+
+    // One let go of while it still connects (a session that ends as it starts) sends what was
+    // queued once the connection is made, then closes, still silent.
+    for (bool onQueue : {false, true}) {
+        SCOPED_TRACE(onQueue ? "on a queue" : "on the main thread");
+        Server late;
+        auto connecting = std::make_shared<AsyncSocket>(
+            &rec, onQueue ? std::make_shared<SerialQueue>("com.kavora.test.retire") : nullptr);
+        ASSERT_TRUE(connecting->connectToHost("127.0.0.1", late.port()));
+        connecting->writeData("hello\n", -1, 7);
+        connecting->writeData("bye\n", -1, 8);
+        watch = connecting;
+        AsyncSocket::retire(std::move(connecting), 10000);
+        ASSERT_TRUE(test::waitUntil([&] { return late.received == "hello\nbye\n"; }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return late.peer && late.peer->state() != QAbstractSocket::ConnectedState; }));
+        ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
+        EXPECT_EQ(rec.events(), before);
+    }
 }
 
 // The end of the process: the owners let go of connected sockets of both kinds (the main thread's
