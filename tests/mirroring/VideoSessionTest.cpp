@@ -215,19 +215,30 @@ TEST_F(VideoSessionTest, AStillScreenRepeatsTheLastPictureUntilItChanges) {
     const CaptureStats& stats = session_->captureStats();
     ASSERT_TRUE(test::waitUntil([&] { return stats.framesRepeated >= 5; }, 20000));
     EXPECT_EQ(stats.framesGrabbed, 1u);
-    // Repeats come at the frame rate, one per 50 ms tick, never a burst: no more of them than
-    // ticks passed (two more allowed for the encoder's varying delay under load).
-    ASSERT_TRUE(waitForPackets(7));
-    const auto packets = sink_.packets();
-    const std::uint64_t span = packets.back().sendMs - packets[2].sendMs;
-    EXPECT_LE(packets.size() - 3, span / 50 + 2);
+    ASSERT_TRUE(waitForPackets(7));  // the repeats reach the receiver
 
+    // Repeats come at the frame rate, one per 50 ms tick, never a burst: over two seconds, no
+    // more of them than ticks passed. They are counted where the capture thread hands them to
+    // the encoder, since the encoder's pace is not the tick's: after a stall it sends the stalled
+    // frame and the two that waited for it back to back. The bound allows for the tick at the
+    // window's end and for hand-overs up to three frame times after their tick (a wait of up to
+    // one for the encoder, and a thread that a loaded machine runs late).
+    QElapsedTimer window;
+    window.start();
+    const std::uint64_t repeatedBefore = stats.framesRepeated;
+    test::spin(2000);
+    const std::uint64_t repeated = stats.framesRepeated - repeatedBefore;
+    const auto ticks = static_cast<std::uint64_t>(window.elapsed()) / 50;
+    EXPECT_GT(repeated, 0u);
+    EXPECT_LE(repeated, ticks + 4);
+    EXPECT_EQ(stats.framesGrabbed, 1u);
+
+    // A changing screen is never repeated: ten more of its pictures, and no repeat among them.
     control_->changing = true;
     ASSERT_TRUE(test::waitUntil([&] { return stats.framesGrabbed >= 3; }, 20000));
     const std::uint64_t repeats = stats.framesRepeated;
-    test::spin(500);
-    EXPECT_EQ(stats.framesRepeated, repeats);  // a changing screen is never repeated
-    EXPECT_GT(stats.framesGrabbed, 3u);
+    ASSERT_TRUE(test::waitUntil([&] { return stats.framesGrabbed >= 13; }, 20000));
+    EXPECT_EQ(stats.framesRepeated, repeats);
 }
 
 TEST_F(VideoSessionTest, ARepeatAfterASizeChangeIsScaledFromTheKeptPicture) {
