@@ -92,14 +92,18 @@ FakeNetworkManager::FakeNetworkManager(const QString& busAddress)
       bus_(QDBusConnection::connectToBus(busAddress, connectionName_)),
       objects_(std::make_unique<FakeNetworkManagerObjects>()) {
     qDBusRegisterMetaType<QList<QDBusObjectPath>>();
-    thread_.setObjectName(QStringLiteral("fake NetworkManager"));
-    thread_.start();
-    objects_->moveToThread(&thread_);
     setActiveConnections({});
+    // Registered while it still lives on this thread: the bus gives the object helpers of its
+    // own as children, which it cannot do for an object of another thread (the helpers would be
+    // left without a parent and be used after they are gone). They move with it to its thread,
+    // where its calls are answered.
     serving_ = bus_.isConnected() &&
                bus_.registerVirtualObject(QLatin1String(kRoot), objects_.get(),
                                           QDBusConnection::SubPath) &&
                bus_.registerService(QLatin1String(kService));
+    thread_.setObjectName(QStringLiteral("fake NetworkManager"));
+    thread_.start();
+    objects_->moveToThread(&thread_);
 }
 
 FakeNetworkManager::~FakeNetworkManager() {
