@@ -10,7 +10,6 @@
 #include "core/KavoraGlobalCommands.h"
 #include "core/KavoraGlobalSockets.h"
 #include "core/NetworkPorts.h"
-#include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "fakereceiver/FakeCommandPort.h"
 #include "platform/AsyncSocket.h"
@@ -313,11 +312,4 @@ TEST_F(CommandSocketTest, AnAttemptThatCannotStartLeavesNoSocket) {
     }
     EXPECT_TRUE(log.lines().contains("tempAsyncCreateBOOL:1"));
     EXPECT_EQ(log.lines().count("tempAsyncCreateBOOL:0"), 3);
-}
-
-TEST(Timings, CommandSocketDefaults) {
-    const Timings t;
-    EXPECT_EQ(t.commandConnectTimeout, 3000);
-    EXPECT_EQ(t.checkPasswordTimeout, 6000);
-    EXPECT_EQ(t.retiredSocketLinger, 10000);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+
 #include "core/LocalizedText.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
@@ -38,6 +41,7 @@ TEST(NetworkPorts, DefaultsAreTheProtocolValues) {
     EXPECT_EQ(p.discoveryDestination, "255.255.255.255");
 }
 
+// Every interval of the table with the protocol's value; a new entry needs its row here.
 TEST(Timings, DefaultsAreTheProtocolValues) {
     const Timings t;
     struct Case {
@@ -46,24 +50,48 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         std::int64_t expected;
     };
     const Case cases[] = {
+        // application core
         {"portCheckDelay", t.portCheckDelay, 1000},
         {"logRollInterval", t.logRollInterval, 86400000},
         {"quitFlushWait", t.quitFlushWait, 500},
+        {"networkRecheck", t.networkRecheck, 3000},
+        {"networkManagerCall", t.networkManagerCall, 2000},
+        {"locationPoll", t.locationPoll, 1000},             // the permission, every second
+        {"textFieldMouseDown", t.textFieldMouseDown, 100},  // a field's click, 0.1 s later
         {"locationTipDelay", t.locationTipDelay, 1000},
+        // receiver sockets
+        {"commandConnectTimeout", t.commandConnectTimeout, 3000},
+        {"checkPasswordTimeout", t.checkPasswordTimeout, 6000},
+        {"retiredSocketLinger", t.retiredSocketLinger, 10000},
+        // discovery and connection
         {"discoveryInterval", t.discoveryInterval, 4000},
         {"discoveredAgeing", t.discoveredAgeing, 9000},
         {"connectNameTimer", t.connectNameTimer, 1200},
+        // session
         {"sessionHeartbeat", t.sessionHeartbeat, 1000},
         {"directCastHeartbeat", t.directCastHeartbeat, 1000},
+        {"pingTimeout", t.pingTimeout, 3000},
+        {"pingPeriod", t.pingPeriod, 900},
+        {"previewAfterKey", t.previewAfterKey, 500},
+        {"byomStopDelay", t.byomStopDelay, 1000},
+        {"interactionTipTimeout", t.interactionTipTimeout, 11000},
+        // mirroring
         {"mirrorHeartbeat", t.mirrorHeartbeat, 1000},
         {"mirrorConnectTimeout", t.mirrorConnectTimeout, 4000},
+        {"mirrorStreamConnectTimeout", t.mirrorStreamConnectTimeout, 6000},
+        {"encoderRestartDelay", t.encoderRestartDelay, 50},
         {"keyboardViewerThrottle", t.keyboardViewerThrottle, 350},
         {"remoteControlConnectTimeout", t.remoteControlConnectTimeout, 6000},
         {"mirrorSetupTimeout", t.mirrorSetupTimeout, 10000},
+        // cast control
         {"previewSwapDelay", t.previewSwapDelay, 500},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
+#define KAVORA_COUNT_TIMING(name, value) +1
+    constexpr std::size_t kEntries = 0 KAVORA_TIMINGS(KAVORA_COUNT_TIMING);
+#undef KAVORA_COUNT_TIMING
+    EXPECT_EQ(std::size(cases), kEntries) << "an entry of the table has no row here";
 }
 
 TEST(Tables, SettingsGroupsOverrideByFieldNameAndRejectNonsense) {

@@ -87,12 +87,6 @@ TEST(WifiClientRule, OnANetworkAndItsName) {
     }
 }
 
-TEST(WifiClientRule, TimingDefaults) {
-    const Timings t;
-    EXPECT_EQ(t.networkRecheck, 3000);
-    EXPECT_EQ(t.networkManagerCall, 2000);
-}
-
 TEST_F(WifiClientTest, FromAFakeNetworkManagerOnAPrivateBus) {
     test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";

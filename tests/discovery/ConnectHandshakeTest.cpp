@@ -39,9 +39,9 @@ TEST(ConnectHandshakeTimers, TheNameTimerLooksTheAddressUpAmongTheDiscoveredRece
     for (const bool discovered : {true, false}) {
         SCOPED_TRACE(discovered ? "discovered" : "not discovered");
         fake::HandshakeProfile profile = profileWith("100");
-        profile.serverInfoDelayMs = 1500;
+        profile.holdServerInfo = true;  // answered once the name timer has decided
         HandshakeRig rig(profile);
-        Timings::current().connectNameTimer = 150;
+        Timings::current().connectNameTimer = 30;
         if (discovered) rig.listed = rig.listedReceiver("Listed Room", 0x200100);
         rig.screen.field = rig.net.receiver();
         rig.list->packIpOrPinConnect();
@@ -60,9 +60,11 @@ TEST(ConnectHandshakeTimers, TheNameTimerLooksTheAddressUpAmongTheDiscoveredRece
         const QStringList windows = rig.windows.events;
         // The late answer arrives on the replaced socket and is heard by nobody.
         ASSERT_TRUE(test::waitUntil([&] {
-            return rig.receiver.recording().messages(1).size() == 3;  // auth, asked, info
+            return rig.receiver.recording().messages(1).size() == 3 &&  // auth, asked, info
+                   rig.receiver.heldCount() == 1;
         }));
-        test::spin(1800);
+        EXPECT_EQ(rig.receiver.releaseHeld(), 1);
+        test::spin(50);
         EXPECT_EQ(rig.windows.events, windows);
         EXPECT_EQ(rig.sessions.started(), discovered ? 1 : 0);
     }
@@ -347,7 +349,7 @@ TEST(ConnectHandshakeCancel, CancelStopsTheNameTimer) {
     fake::HandshakeProfile profile = profileWith("100");
     profile.answerServerInfo = false;
     HandshakeRig rig(profile);
-    Timings::current().connectNameTimer = 1000;
+    Timings::current().connectNameTimer = 40;
     rig.screen.field = rig.net.receiver();
     rig.list->packIpOrPinConnect();
     ASSERT_TRUE(test::waitUntil([&] { return rig.list->isSocketConnectSucceed(); }));
@@ -355,27 +357,33 @@ TEST(ConnectHandshakeCancel, CancelStopsTheNameTimer) {
     rig.windows.pressTipCancel();
     EXPECT_TRUE(rig.list->isCancelConnectByIp());
     EXPECT_FALSE(rig.list->isNameTimerRunning());
-    test::spin(1300);
+    test::spin(static_cast<int>(3 * Timings::current().connectNameTimer));  // it would have fired
     EXPECT_EQ(rig.windows.events, (QStringList{"tip:showDev_ByIpConnect", "closeTip"}));
     // The tip's close dropped the asking socket.
     EXPECT_EQ(rig.list->openedCommandSocket()->delegate(), nullptr);
 }
 
-// A PIN's password check runs under the connecting tip; after its Cancel the answer ends the
-// attempt without a window.
+// A PIN's password check runs under the connecting tip; after its Cancel the answer shows no
+// window, and a confirmation ends the attempt.
 TEST(ConnectHandshakeCancel, AnswersAfterThePinAttemptWasCancelled) {
     for (const bool accepted : {true, false}) {
         SCOPED_TRACE(accepted ? "success" : "failed");
         const QString pin = eightLetterPinFor(LoopbackNet().receiver());
         fake::HandshakeProfile profile = profileWith("140", accepted ? pin : QStringLiteral("X"));
-        profile.checkPasswordDelayMs = 1000;
+        profile.holdCheckPassword = true;  // the answer comes after the Cancel
         HandshakeRig rig(profile);
         rig.screen.field = pin;
         rig.list->packIpOrPinConnect();
         ASSERT_TRUE(test::waitUntil([&] { return rig.list->isPassConnect(); }));
         rig.windows.pressTipCancel();
         EXPECT_TRUE(rig.list->isCancelConnectByPin());
-        test::spin(1500);
+        ASSERT_TRUE(test::waitUntil([&] { return rig.receiver.heldCount() == 1; }));
+        EXPECT_EQ(rig.receiver.releaseHeld(), 1);
+        if (accepted) {
+            ASSERT_TRUE(test::waitUntil([&] { return !rig.list->isAttemptRunning(); }));
+        } else {
+            test::spin(100);
+        }
         EXPECT_EQ(rig.sessions.started(), 0);
         EXPECT_EQ(rig.windows.events, (QStringList{"tip:showDev_ByPinConnect", "closeTip"}));
         if (accepted) {  // the confirmation found the flag and reset everything
@@ -407,7 +415,7 @@ TEST(ConnectHandshakeSearch, HandsTheReceiverToTheListScreen) {
     struct Case {
         const char* feature;
         const char* productType;
-        bool lateAnswer;  // the name timer runs out first: no name
+        bool lateAnswer;  // the name timer runs out before the answer: no name
         bool session;
     };
     const Case cases[] = {
@@ -420,10 +428,10 @@ TEST(ConnectHandshakeSearch, HandsTheReceiverToTheListScreen) {
         SCOPED_TRACE(testing::Message() << c.feature << " " << c.productType << c.lateAnswer);
         fake::HandshakeProfile profile = profileWith(c.feature);
         profile.productType = QString::fromLatin1(c.productType);
-        if (c.lateAnswer) profile.serverInfoDelayMs = 1500;
+        profile.holdServerInfo = c.lateAnswer;
         HandshakeRig rig(profile, true);
-        Timings::current().connectNameTimer = 150;
-        rig.list->showDev_cancelButtonClickOperator(true);  // left from an ended attempt
+        if (c.lateAnswer) Timings::current().connectNameTimer = 30;  // else an answer in time
+        rig.list->showDev_cancelButtonClickOperator(true);           // left from an ended attempt
         rig.searchScreen.field = rig.net.receiver();
         rig.search->packIpOrPinConnect();
         ASSERT_TRUE(test::waitUntil([&] { return sessionOrWindow(rig); }));

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QThread>
+#include <latch>
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalDatabase.h"
@@ -67,12 +67,14 @@ TEST_F(ReceiverHistoryTest, TwoQuickConnectionsLeaveFiveRecords) {
     for (int i = 1; i <= 5; ++i)
         KavoraGlobal::db_insertOrUpdate_connectByIp(
             {{QString("10.0.0.%1").arg(i), "Old", i * 1.0}});
-    // Both are written before the queue runs either.
-    KavoraGlobal::getDatabaseQueue()->async([] { QThread::msleep(50); });
+    // Both are written before the queue runs either: it waits until both are queued.
+    std::latch queued(1);
+    KavoraGlobal::getDatabaseQueue()->async([&queued] { queued.wait(); });
     choose("10.0.1.1", "First");
     ReceiverHistory::updateOrInsertDatabase_connectByIp();
     choose("10.0.1.2", "Second");
     ReceiverHistory::updateOrInsertDatabase_connectByIp();
+    queued.count_down();
     drainDatabaseQueue();
     QSet<QString> ips;
     for (const auto& r : KavoraGlobal::db_selectAll_connectByIp())

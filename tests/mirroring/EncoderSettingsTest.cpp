@@ -1,7 +1,6 @@
 // Encoded sizes, encoder changes, bit rates and the range check of the receiver's requests.
 #include <gtest/gtest.h>
 
-#include "core/Timings.h"
 #include "mirroring/EncoderSettings.h"
 #include "mirroring/StillScreenRepeat.h"
 
@@ -110,12 +109,6 @@ TEST(EncoderSettings, RequestsAreRangeChecked) {
     EXPECT_EQ(idr.idrInterval, 3000);
     EXPECT_FALSE(idr.size);
     EXPECT_FALSE(parseEncoderRequest({}).idrReq);
-}
-
-TEST(EncoderSettings, TimingsOfTheStreamAreTheProtocolValues) {
-    const Timings t;
-    EXPECT_EQ(t.mirrorStreamConnectTimeout, 6000);
-    EXPECT_EQ(t.encoderRestartDelay, 50);
 }
 
 TEST(StillScreenRepeat, RepeatsFromTheThirdTickAfterTheLastNewPicture) {

@@ -92,13 +92,15 @@ TEST(AsyncSocket, AReadTimeoutStartsWhenTheReadBecomesCurrent) {
     Recorder rec;
     AsyncSocket sock(&rec);
     ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
-    sock.readDataToData("\n", -1, 1);   // waits as long as it takes
-    sock.readDataToData("\n", 300, 2);  // 300 ms once the first read is done
+    constexpr int kLimit = 300;
+    sock.readDataToData("\n", -1, 1);      // waits as long as it takes
+    sock.readDataToData("\n", kLimit, 2);  // its limit counts once the first read is done
     ASSERT_TRUE(server.waitPeer());
-    test::spin(500);  // longer than the second read's limit
+    test::spin(kLimit + 100);  // longer than the second read's limit: no time-out yet
+    EXPECT_FALSE(rec.isDisconnected());
     server.send("one\n");
-    test::spin(150);  // within the limit counted from now
-    server.send("two\n");
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 1; }));
+    server.send("two\n");  // well within the limit counted from the first read
     ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 2; }));
     EXPECT_FALSE(rec.isDisconnected());
 
@@ -287,21 +289,26 @@ TEST(AsyncSocket, ARetiredSocketSendsWhatWasQueuedThenClosesAndIsSilent) {
     ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
 
     // One let go of while it still connects (a session that ends as it starts) sends what was
-    // queued once the connection is made, then closes, still silent.
+    // queued once the connection is made, then closes, still silent. (On a queue, the
+    // connection may be made before the retire: its delegate heard that, and nothing after.)
     for (bool onQueue : {false, true}) {
         SCOPED_TRACE(onQueue ? "on a queue" : "on the main thread");
         Server late;
+        Recorder lateRec;
         auto connecting = std::make_shared<AsyncSocket>(
-            &rec, onQueue ? std::make_shared<SerialQueue>("com.kavora.test.retire") : nullptr);
+            &lateRec, onQueue ? std::make_shared<SerialQueue>("com.kavora.test.retire") : nullptr);
         ASSERT_TRUE(connecting->connectToHost("127.0.0.1", late.port()));
         connecting->writeData("hello\n", -1, 7);
         connecting->writeData("bye\n", -1, 8);
         watch = connecting;
         AsyncSocket::retire(std::move(connecting), 10000);
+        const QStringList atRetire = lateRec.events();
+        if (!onQueue) EXPECT_TRUE(atRetire.isEmpty());
         ASSERT_TRUE(test::waitUntil([&] { return late.received == "hello\nbye\n"; }));
         ASSERT_TRUE(test::waitUntil(
             [&] { return late.peer && late.peer->state() != QAbstractSocket::ConnectedState; }));
         ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
+        EXPECT_EQ(lateRec.events(), atRetire);
         EXPECT_EQ(rec.events(), before);
     }
 }

@@ -56,7 +56,10 @@ TEST(NetworkChange, ScreensFollowTheWatcher) {
         ShowDeviceViewController* list = rig.screens->list();
         SearchDeviceViewController* search = rig.screens->search();
         ASSERT_TRUE(test::waitUntil([&] { return rig.window.currentWidget() == list; }));
+        // Silent from now on, and the answers already on their way have arrived: none comes
+        // after the change to bring the list back.
         receiver.setSilent(true);
+        ASSERT_TRUE(test::waitUntil([&] { return rig.answersTaken(); }));
 
         QWidget session;  // the session screen of a confirmed connection
         if (c.shown != Shown::List) {
@@ -81,7 +84,13 @@ TEST(NetworkChange, ScreensFollowTheWatcher) {
             rig.setNetwork("HomeNet");
         else
             rig.setNoNetwork();
-        test::spin(50);  // the change is handled on the main queue
+        // The change is handled on the main queue, before what is queued after it; then a
+        // discovery interval shows that nothing more comes.
+        bool handled = false;
+        QMetaObject::invokeMethod(
+            list, [&] { handled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(test::waitUntil([&] { return handled; }));
+        test::spin(static_cast<int>(Timings::current().discoveryInterval));
 
         EXPECT_EQ(rig.listConnector->calls.contains("endSession"), c.sessionEnded);
         EXPECT_EQ(rig.window.currentWidget(), c.searchShown ? search : before);

@@ -81,8 +81,15 @@ fake::FakeDiscoveryResponder& ScreenRig::addReceiver(const QString& name, const 
     return *receivers.back();
 }
 
+bool ScreenRig::answersTaken() const {
+    int sent = 0;
+    for (const auto& receiver : receivers)
+        sent += receiver->answered();
+    return manager && manager->received == sent;
+}
+
 void ScreenRig::makeScreens() {
-    manager = std::make_unique<DevicesManager>(false, 0);
+    manager = std::make_unique<CountingDevicesManager>(false, 0);
     DeviceListScreens::Options options;
     options.manager = manager.get();
     options.defaults = &UserDefaults::standard();

@@ -44,6 +44,19 @@ public:
     }
 };
 
+// Counts the answers it takes in, so that a test can tell when every answer a fake receiver sent
+// has reached the screens.
+class CountingDevicesManager final : public DevicesManager {
+public:
+    using DevicesManager::DevicesManager;
+    void udpSocketDidReceiveData(AsyncUdpSocket* sock, const QByteArray& data,
+                                 const QString& fromHost, quint16 fromPort) override {
+        ++received;
+        DevicesManager::udpSocketDidReceiveData(sock, data, fromHost, fromPort);
+    }
+    int received = 0;
+};
+
 class ScreenRig {
 public:
     ScreenRig();
@@ -56,9 +69,11 @@ public:
     fake::FakeDiscoveryResponder& addReceiver(const QString& name, const QString& features = "340");
     // The screens, with discovery started; the window shown (searching screen first).
     void makeScreens();
+    // Every answer the fake receivers sent has reached the screens.
+    bool answersTaken() const;
 
     QStackedWidget window;
-    std::unique_ptr<DevicesManager> manager;
+    std::unique_ptr<CountingDevicesManager> manager;
     std::unique_ptr<DeviceListScreens> screens;
     RecordingConnector* listConnector = nullptr;
     RecordingConnector* searchConnector = nullptr;

@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         control.reset();
         ReconnectingWindowController::sharedReconnectingWindow()->close();
-        test::spin(10);  // retired clients go
+        EXPECT_TRUE(test::waitUntil([this] { return destroyedClients() == log->created; }));
         KavoraGlobal::resetForTesting();
     }
 
@@ -75,6 +75,10 @@ protected:
         e.makePreviewWindow =
             CastController::Environment::standard().makePreviewWindow;  // placeholder windows
         return e;
+    }
+    // Clients are dropped on the next turn of the event loop.
+    int destroyedClients() const {
+        return static_cast<int>(log->calls.filter(QStringLiteral(" destroyed")).size());
     }
     test::FakeRTSPClient* client() const {
         return static_cast<test::FakeRTSPClient*>(control->mRtspClient());
@@ -114,7 +118,7 @@ TEST_F(CastControllerTest, ACastStartsAndTheCastButtonStopsIt) {
     control->castButtonClickOperator();
     EXPECT_FALSE(control->isMirroring());
     EXPECT_EQ(control->mRtspClient(), nullptr);
-    test::spin(10);
+    ASSERT_TRUE(test::waitUntil([&] { return destroyedClients() == 1; }));
     EXPECT_EQ(log->calls, (QStringList{"#1 startMrror", "#1 stopMirror", "#1 destroyed"}));
     EXPECT_EQ(outputLog, (QStringList{"route KavoraAudio", "set speakers"}));
     EXPECT_EQ(output, "speakers");
@@ -448,8 +452,9 @@ TEST_F(CastPreviewTest, TurningTheReceiverSwapsTheWindow) {
 TEST_F(CastPreviewTest, WithoutAnOpenPreviewARotationOnlyLogs) {
     test::LogCapture capture;
     KavoraGlobal::setIsHostPreview(false);
+    Timings::current().previewSwapDelay = 20;  // no window closes here to wait for
     control->serverRotationChangedOperatePack(90);
-    test::spin(400);
+    test::spin(static_cast<int>(2 * Timings::current().previewSwapDelay));  // no window after it
     EXPECT_EQ(screen.portrait, nullptr);
     EXPECT_TRUE(capture.anyContains("here enter server rotation change:90"));
     KavoraGlobal::setIsHostPreview(true);

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "platform/NotificationCenter.h"
 #include "session/ScreenRig.h"
+#include "support/LogCapture.h"
 #include "widgets/FlatButton.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/PlainTextLabel.h"
@@ -55,22 +56,30 @@ TEST_F(SessionScreen, WhichChannelsAReceiverGets) {
     };
     control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);  // no re-dials
     directCast.answerHeartbeats(true);
+    // Periods long enough that answers held up by a busy machine never add up to a re-dial.
+    Timings::current().sessionHeartbeat = 100;
+    Timings::current().directCastHeartbeat = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int controlBefore = control.recording().connectionCount();
         const int directBefore = directCast.recording().connectionCount();
+        const qsizetype controlBeats = control.receivedWithKey("heartbeat").size();
+        const qsizetype directBeats = directCast.heartbeats().size();
         choose(c.features);
         KavoraGlobal::setIsWindowReceiver(c.windows);
         KavoraGlobal::setTelmAtvVersion(c.telm);
         start();
         EXPECT_EQ(KavoraGlobal::getServerVersionCode(), c.versionCode);
         EXPECT_EQ(KavoraGlobal::getIsSupportMasterCon(), c.sessionControl);
-        test::spin(150);  // several heartbeat periods
+        // Each channel it gets beats past its first tick; a few periods more open nothing else.
+        EXPECT_TRUE(test::waitUntil([&] {
+            return (!c.sessionControl ||
+                    control.receivedWithKey("heartbeat").size() >= controlBeats + 2) &&
+                   (!c.directCast || directCast.heartbeats().size() >= directBeats + 2);
+        }));
+        test::spin(static_cast<int>(3 * Timings::current().sessionHeartbeat));
         EXPECT_EQ(control.recording().connectionCount() - controlBefore, c.sessionControl ? 1 : 0);
         EXPECT_EQ(directCast.recording().connectionCount() - directBefore, c.directCast ? 1 : 0);
-        if (c.directCast) {
-            EXPECT_FALSE(directCast.heartbeats().isEmpty());
-        }
         EXPECT_EQ(log.count("byom.start 127.0.0.1"), 1);
         EXPECT_EQ(log.count("files.startServer"), 1);
         screen->cast_disConnectOperator();
@@ -156,7 +165,7 @@ TEST_F(SessionScreen, DisconnectSendsItsLastMessageThenClosesBothChannelsAndHear
     NotificationCenter::defaultCenter().post("sendClientInformation");
     NotificationCenter::defaultCenter().post("iniativeCancelRequestCast");
     screen->cast_disConnectOperator();
-    test::spin(200);
+    test::spin(static_cast<int>(4 * Timings::current().sessionHeartbeat));  // the ticks it had
     EXPECT_EQ(list.ended, 1);
     EXPECT_EQ(log.calls, calls);
     EXPECT_EQ(control.recording().messageCount(), controlMessages);
@@ -200,6 +209,10 @@ TEST_F(SessionScreen, ASilentReceiverIsRedialledAndASessionThatStaysSilentEnds) 
 }
 
 TEST_F(SessionScreen, TheReceiversCastCommandsStartAndStopTheCast) {
+    test::LogCapture logs;
+    const auto starts = [&] {
+        return logs.lines().filter("recv start command from receiver").size();
+    };
     directCast.answerHeartbeats(true);
     choose(0);
     start();
@@ -210,7 +223,8 @@ TEST_F(SessionScreen, TheReceiversCastCommandsStartAndStopTheCast) {
     KavoraGlobal::setIsCasting(true);
     ASSERT_TRUE(test::waitUntil([&] { return directCast.heartbeats().size() >= 2; }));
     directCast.sendCommand(768);  // already casting: nothing
-    test::spin(100);
+    // Read on its own (a read gives one command), before the stop.
+    ASSERT_TRUE(test::waitUntil([&] { return starts() == 2; }));
     directCast.sendCommand(769);
     ASSERT_TRUE(test::waitUntil([&] { return log.count("cast.stop") == 1; }));
     EXPECT_EQ(log.count("cast.start 1"), 1);

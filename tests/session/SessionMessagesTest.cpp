@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 
 #include "core/KavoraGlobalJson.h"
-#include "core/Timings.h"
 #include "session/LineAssembler.h"
 #include "session/SessionControlMessages.h"
 
@@ -128,15 +127,4 @@ TEST(LineAssembler, AnOverlongLineIsDroppedUpToItsLineFeed) {
     EXPECT_EQ(lines.append(QByteArray(17, 'd') + "\nfine\n"), QList<QByteArray>{"fine"});
     EXPECT_EQ(lines.droppedLines(), 2);
     EXPECT_EQ(lines.append(QByteArray(16, 'e') + "\n"), QList<QByteArray>{QByteArray(16, 'e')});
-}
-
-TEST(SessionTimings, Defaults) {
-    const Timings t;
-    EXPECT_EQ(t.sessionHeartbeat, 1000);
-    EXPECT_EQ(t.directCastHeartbeat, 1000);
-    EXPECT_EQ(t.pingTimeout, 3000);
-    EXPECT_EQ(t.pingPeriod, 900);
-    EXPECT_EQ(t.previewAfterKey, 500);
-    EXPECT_EQ(t.byomStopDelay, 1000);
-    EXPECT_EQ(t.interactionTipTimeout, 11000);
 }

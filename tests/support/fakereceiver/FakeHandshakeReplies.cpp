@@ -32,7 +32,7 @@ void addHandshakeReplies(ReplyScript& script, const HandshakeProfile& profile) {
         const QByteArray answer = serverInfoAnswer(profile);
         ReplyRule info;
         info.match = startsWith("getServerInfo\r\n");
-        info.delayMs = profile.serverInfoDelayMs;
+        info.held = profile.holdServerInfo;
         const int pieces = std::max(1, profile.serverInfoPieces);
         const qsizetype size = (answer.size() + pieces - 1) / pieces;
         const QByteArray first = answer.left(size);
@@ -44,7 +44,7 @@ void addHandshakeReplies(ReplyScript& script, const HandshakeProfile& profile) {
     }
     ReplyRule check;
     check.match = startsWith("CHECKPASSWORD\r\n");
-    check.delayMs = profile.checkPasswordDelayMs;
+    check.held = profile.holdCheckPassword;
     check.reply = [password = profile.password.toUtf8(),
                    failed = profile.failedText](const QByteArray& message) {
         return (firstField(message) == password ? QByteArray("success") : failed) + "\r\n";

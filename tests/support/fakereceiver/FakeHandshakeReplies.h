@@ -17,12 +17,12 @@ struct HandshakeProfile {
     QString password;                         // the one CHECKPASSWORD accepts (upper case)
     QByteArray failedText = "failed";         // the refusal ("falied" on some receivers)
     QByteArray authAnswer = "auth ok\r\n";    // empty: "auth" is not answered
-    int serverInfoDelayMs = 0;                // answers getServerInfo this late
+    bool holdServerInfo = false;              // the answer waits for FakeTcpPort::releaseHeld
     // The getServerInfo answer in this many segments (1: one segment), gapMs apart.
     int serverInfoPieces = 1;
     int pieceGapMs = 60;
-    bool answerServerInfo = true;  // false: getServerInfo is never answered
-    int checkPasswordDelayMs = 0;  // answers CHECKPASSWORD this late
+    bool answerServerInfo = true;    // false: getServerInfo is never answered
+    bool holdCheckPassword = false;  // the answer waits for FakeTcpPort::releaseHeld
 };
 
 // The getServerInfo answer: one JSON object and a line feed.

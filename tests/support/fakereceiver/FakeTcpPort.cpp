@@ -61,6 +61,15 @@ public:
             close(id);
     }
 
+    int heldCount() const { return static_cast<int>(held_.size()); }
+    int releaseHeld() {
+        std::vector<std::pair<int, ReplyAction>> held;
+        held.swap(held_);
+        for (auto& [id, action] : held)
+            act(id, action);
+        return static_cast<int>(held.size());
+    }
+
 private:
     QTcpSocket* find(int connection) const {
         const auto it = sockets_.find(connection);
@@ -119,7 +128,12 @@ private:
         }
     }
 
-    void act(int id, const ReplyAction& action) {
+    void act(int id, ReplyAction action) {
+        if (action.held) {
+            action.held = false;
+            held_.emplace_back(id, std::move(action));
+            return;
+        }
         auto run = [this, id, action] {
             if (!action.bytes.isEmpty()) send(id, action.bytes);
             if (action.morePieces.isEmpty()) {
@@ -143,6 +157,7 @@ private:
     quint16 bound_ = 0;
     std::map<int, QPointer<QTcpSocket>> sockets_;
     std::map<int, QByteArray> pending_;
+    std::vector<std::pair<int, ReplyAction>> held_;
     Observer observer_;
 };
 
@@ -172,6 +187,18 @@ quint16 FakeTcpPort::port() const {
 
 void FakeTcpPort::stop() {
     queue_->sync([this] { server_->stop(); });
+}
+
+int FakeTcpPort::heldCount() const {
+    int count = 0;
+    queue_->sync([&] { count = server_->heldCount(); });
+    return count;
+}
+
+int FakeTcpPort::releaseHeld() {
+    int count = 0;
+    queue_->sync([&] { count = server_->releaseHeld(); });
+    return count;
 }
 
 void FakeTcpPort::setObserver(Observer observer) {

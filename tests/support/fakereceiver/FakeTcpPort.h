@@ -49,6 +49,10 @@ public:
     // Closes one connection, or every open one; the port keeps listening.
     void close(int connection);
     void closeAll();
+    // Replies of held rules waiting to go out, and sending them now (each on its connection,
+    // if still open, in the order they were held); returns how many went.
+    int heldCount() const;
+    int releaseHeld();
 
     class Server;  // lives on the port's thread
 

@@ -65,6 +65,7 @@ std::optional<ReplyAction> ReplyScript::fire(bool connecting, const QByteArray& 
         if (rule.reply) action.bytes = rule.reply(message);
         action.close = rule.close;
         action.delayMs = rule.delayMs;
+        action.held = rule.held;
         action.morePieces = rule.morePieces;
         action.gapMs = rule.gapMs;
         return action;

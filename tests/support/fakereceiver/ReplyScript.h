@@ -28,6 +28,9 @@ struct ReplyRule {
     bool onConnect = false;  // fires when a connection opens, not on messages
     bool close = false;      // closes the connection after the reply
     int delayMs = 0;
+    // Kept back until the test releases it (FakeTcpPort::releaseHeld): an answer that comes
+    // "late", after whatever the test waited for, without racing a clock.
+    bool held = false;
     // Sent after the reply, each gapMs after the one before: an answer in several segments.
     QList<QByteArray> morePieces;
     int gapMs = 50;
@@ -40,6 +43,7 @@ struct ReplyAction {
     QByteArray bytes;
     bool close = false;  // after the last piece
     int delayMs = 0;
+    bool held = false;
     QList<QByteArray> morePieces;
     int gapMs = 0;
 };

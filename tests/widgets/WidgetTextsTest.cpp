@@ -1,15 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/LocalizedText.h"
-#include "core/Timings.h"
 
 using namespace kavora;
-
-TEST(WidgetTimings, Defaults) {
-    const Timings t;
-    EXPECT_EQ(t.locationPoll, 1000);       // the location permission is read every second
-    EXPECT_EQ(t.textFieldMouseDown, 100);  // a field's click reaches its operator 0.1 s later
-}
 
 TEST(WidgetTexts, EveryKeyTheWindowsUseHasAnEnglishText) {
     const char* keys[] = {"ConfirmButton",
