@@ -88,7 +88,7 @@ QByteArray FdkAACEncoder::audioSpecificConfig() const {
                       static_cast<qsizetype>(info_.confSize));
 }
 
-void FdkAACEncoder::encode(const QByteArray& pcm) {
+bool FdkAACEncoder::encode(const QByteArray& pcm) {
     pcmData_.append(pcm);
     if (pcmData_.size() > maxPendingBytes()) {
         // Keep the newest second, in whole frames.
@@ -115,7 +115,7 @@ void FdkAACEncoder::encode(const QByteArray& pcm) {
             // What failed once fails again: keeping it would only grow the backlog.
             KVLogError("aacEncEncode error");
             pcmData_.clear();
-            return;
+            return false;
         }
         if (outArgs.numOutBytes > 0) {
             if (delegate_)
@@ -126,6 +126,7 @@ void FdkAACEncoder::encode(const QByteArray& pcm) {
         }
         pcmData_.remove(0, granule);
     }
+    return true;
 }
 
 }  // namespace kavora

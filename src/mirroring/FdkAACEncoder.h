@@ -1,6 +1,7 @@
 #pragma once
-// AAC-ELD encoder over fdk-aac: takes 16-bit interleaved PCM of any length, encodes it in whole
-// granules and hands each raw access unit to its delegate, on the caller's thread.
+// AAC encoder over fdk-aac (AAC-ELD in 480-frame granules unless the settings say otherwise):
+// takes 16-bit interleaved PCM of any length, encodes it in whole granules and hands each raw
+// access unit to its delegate, on the caller's thread.
 //
 // Pending PCM is bounded: a failed encode drops what was pending, and more than about one second
 // of pending sound keeps only its newest second.
@@ -36,7 +37,8 @@ public:
     // Not owned; cleared by its owner before it goes.
     void setDelegate(FdkAACEncoderDelegate* delegate) { delegate_ = delegate; }
 
-    void encode(const QByteArray& pcm);
+    // False when the encoder failed (its set-up, or on this PCM).
+    bool encode(const QByteArray& pcm);
     // Closes the encoder; later encode calls fail.
     void finish();
 
