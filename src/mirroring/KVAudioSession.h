@@ -8,23 +8,22 @@
 // control and stop() when the control connection is gone. Main thread only.
 #include <QByteArray>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "core/Device.h"
+#include "mirroring/AudioRtpSender.h"
 #include "mirroring/FdkAACEncoder.h"
-#include "platform/AsyncUdpSocket.h"
 
 namespace kavora {
 
 class KVAudioResampleHandle;
 class KVAudioUdpServer;
 
-class KVAudioSession : private FdkAACEncoderDelegate, private AsyncUdpSocketDelegate {
+class KVAudioSession : private FdkAACEncoderDelegate {
 public:
     // Largest access unit sent (a 2048-byte datagram less the 12-byte header).
-    static constexpr int kMaxPayloadBytes = 2036;
-    static constexpr int kRtpHeaderBytes = 12;
+    static constexpr int kMaxPayloadBytes = AudioRtpSender::kMaxPayloadBytes;
+    static constexpr int kRtpHeaderBytes = AudioRtpSender::kRtpHeaderBytes;
 
     // device: the receiver (its address is read at each send); dataPort: the port the receiver
     // named, 1 to 65535 (anything else sends nothing). Listens on NetworkPorts::localAudio.
@@ -42,35 +41,29 @@ public:
     void setPauseResumeMark(bool pause) { pauseCast_ = pause; }
     bool pauseCast() const { return pauseCast_; }
 
-    // Puts one access unit behind an RTP header and sends it; units over kMaxPayloadBytes are
-    // dropped with a log line.
-    void RTPPackAndSend(const QByteArray& payload);
-    // The RTP header the packets carry: version 2, payload type 96, SSRC 1, the timestamp in
-    // milliseconds of the monotonic clock.
-    static QByteArray rtpHeader(std::uint16_t sequence, std::uint32_t timestamp);
+    // Puts one access unit behind an RTP header and sends it (AudioRtpSender).
+    void RTPPackAndSend(const QByteArray& payload) { rtp_.RTPPackAndSend(payload); }
+    static QByteArray rtpHeader(std::uint16_t sequence, std::uint32_t timestamp) {
+        return AudioRtpSender::rtpHeader(sequence, timestamp);
+    }
 
-    std::uint16_t seqno() const { return seqno_; }
-    void setSeqno(std::uint16_t seqno) { seqno_ = seqno; }
+    std::uint16_t seqno() const { return rtp_.seqno(); }
+    void setSeqno(std::uint16_t seqno) { rtp_.setSeqno(seqno); }
     // The local audio port actually bound (0 while not listening).
     quint16 localAudioPort() const;
     // Datagrams taken from the device so far, paused or not.
     std::uint64_t receivedDatagrams() const { return receivedDatagrams_; }
 
     // Milliseconds for the RTP timestamp (tests fix it).
-    using Clock = std::function<std::uint64_t()>;
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setClock(AudioRtpSender::Clock clock) { rtp_.setClock(std::move(clock)); }
 
 private:
     void gotAACEncodedData(const QByteArray& frame) override;
     void onDatagram(const QByteArray& datagram);
 
-    DevicePtr mDevice_;
-    std::int64_t dataPort_;
     bool pauseCast_ = false;
-    std::uint16_t seqno_ = 0;
     std::uint64_t receivedDatagrams_ = 0;
-    Clock clock_;
-    std::unique_ptr<AsyncUdpSocket> audioSocket_;
+    AudioRtpSender rtp_;
     std::unique_ptr<KVAudioResampleHandle> castAudioResampleHandle_;
     std::unique_ptr<KVAudioUdpServer> audioUdpServer_;
     std::unique_ptr<FdkAACEncoder> fdkEncoder_;

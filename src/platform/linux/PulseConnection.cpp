@@ -114,6 +114,19 @@ std::optional<std::vector<PulseConnection::Sink>> PulseConnection::sinks() {
     return result.items;
 }
 
+std::optional<std::vector<QString>> PulseConnection::sourceNames() {
+    ListResult<QString> result;
+    auto onSource = [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+        auto* r = static_cast<ListResult<QString>*>(userdata);
+        if (eol < 0) r->failed = true;
+        if (eol || !info) return;
+        r->items.push_back(QString::fromUtf8(info->name));
+    };
+    if (!wait(pa_context_get_source_info_list(context_, onSource, &result)) || result.failed)
+        return std::nullopt;
+    return result.items;
+}
+
 std::optional<QString> PulseConnection::defaultSinkName() {
     struct Result {
         std::optional<QString> name;

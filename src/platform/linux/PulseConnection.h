@@ -32,6 +32,7 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     std::optional<std::vector<Sink>> sinks();
+    std::optional<std::vector<QString>> sourceNames();
     std::optional<QString> defaultSinkName();
     bool setDefaultSink(const QString& name);
     std::optional<std::vector<SinkInput>> sinkInputs();

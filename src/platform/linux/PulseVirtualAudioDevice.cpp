@@ -3,20 +3,16 @@
 // systems delivers its mix.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <algorithm>
-#include <atomic>
 #include <optional>
 
 #include "platform/VirtualAudioDevice.h"
 #include "platform/linux/PulseConnection.h"
+#include "platform/linux/PulseRecorder.h"
 
 namespace kavora {
 namespace {
@@ -25,7 +21,6 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kFrameBytes = kChannels * 4;
 constexpr int kFramesPerDatagram = 480;  // one encoder granule, 3840 bytes
-constexpr int kFragmentMs = 10;
 
 class PulseVirtualAudioDevice : public VirtualAudioDevice {
 public:
@@ -45,35 +40,18 @@ public:
             return false;
         }
         destination_ = destination;
-        if (!startRecording(outputName + QStringLiteral(".monitor"))) {
-            stop();
-            return false;
-        }
-        return true;
+        const bool recording =
+            recorder_.start(outputName + QStringLiteral(".monitor"), PulseRecorder::Spec{},
+                            "KavoraAudio forwarder", [this](const char* data, std::size_t bytes) {
+                                pending_.append(data, static_cast<qsizetype>(bytes));
+                                sendWholeFrames();
+                            });
+        if (!recording) stop();
+        return recording;
     }
 
     void stop() override {
-        if (loop_) {
-            pa_threaded_mainloop_lock(loop_);
-            if (stream_) {
-                pa_stream_set_read_callback(stream_, nullptr, nullptr);
-                pa_stream_set_state_callback(stream_, nullptr, nullptr);
-                pa_stream_disconnect(stream_);
-                pa_stream_unref(stream_);
-                stream_ = nullptr;
-            }
-            if (context_) {
-                pa_context_set_state_callback(context_, nullptr, nullptr);
-                pa_context_disconnect(context_);
-                pa_context_unref(context_);
-                context_ = nullptr;
-            }
-            pa_threaded_mainloop_unlock(loop_);
-            pa_threaded_mainloop_stop(loop_);
-            pa_threaded_mainloop_free(loop_);
-            loop_ = nullptr;
-        }
-        forwarding_ = false;
+        recorder_.stop();
         pending_.clear();
         if (socket_ >= 0) ::close(socket_);
         socket_ = -1;
@@ -85,7 +63,7 @@ public:
         }
     }
 
-    bool isForwarding() const override { return forwarding_; }
+    bool isForwarding() const override { return recorder_.isRecording(); }
 
 private:
     // Finds the sink or loads a null sink of that name; only a module loaded here is unloaded.
@@ -107,87 +85,6 @@ private:
         return loadedModule_.has_value();
     }
 
-    bool startRecording(const QString& source) {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_) return false;
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Kavora");
-        if (!context_) return false;
-        pa_context_set_state_callback(context_, &PulseVirtualAudioDevice::onContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-            pa_threaded_mainloop_start(loop_) < 0)
-            return false;
-        pa_threaded_mainloop_lock(loop_);
-        const bool ok = contextReady() && connectStream(source);
-        pa_threaded_mainloop_unlock(loop_);
-        return ok;
-    }
-
-    // Both wait under the loop's lock, which pa_threaded_mainloop_wait releases meanwhile.
-    bool contextReady() {
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context_);
-            if (state == PA_CONTEXT_READY) return true;
-            if (!PA_CONTEXT_IS_GOOD(state)) return false;
-            pa_threaded_mainloop_wait(loop_);
-        }
-    }
-
-    bool connectStream(const QString& source) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, kChannels};
-        stream_ = pa_stream_new(context_, "KavoraAudio forwarder", &spec, nullptr);
-        if (!stream_) return false;
-        pa_stream_set_state_callback(stream_, &PulseVirtualAudioDevice::onStreamState, this);
-        pa_stream_set_read_callback(stream_, &PulseVirtualAudioDevice::onReadable, this);
-        pa_buffer_attr attributes{};
-        attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.fragsize = static_cast<uint32_t>(kRate * kFrameBytes * kFragmentMs / 1000);
-        // The monitor never follows another device, and a silent output may still suspend.
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-        const QByteArray name = source.toUtf8();
-        if (pa_stream_connect_record(stream_, name.constData(), &attributes, flags) < 0)
-            return false;
-        for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(stream_);
-            if (state == PA_STREAM_READY) {
-                forwarding_ = true;
-                return true;
-            }
-            if (!PA_STREAM_IS_GOOD(state)) return false;
-            pa_threaded_mainloop_wait(loop_);
-        }
-    }
-
-    static void onContextState(pa_context* context, void* userdata) {
-        auto* self = static_cast<PulseVirtualAudioDevice*>(userdata);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) self->forwarding_ = false;
-        pa_threaded_mainloop_signal(self->loop_, 0);
-    }
-
-    static void onStreamState(pa_stream* stream, void* userdata) {
-        auto* self = static_cast<PulseVirtualAudioDevice*>(userdata);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) self->forwarding_ = false;
-        pa_threaded_mainloop_signal(self->loop_, 0);
-    }
-
-    // libpulse's thread.
-    static void onReadable(pa_stream* stream, size_t, void* userdata) {
-        auto* self = static_cast<PulseVirtualAudioDevice*>(userdata);
-        const void* data = nullptr;
-        size_t bytes = 0;
-        while (pa_stream_readable_size(stream) > 0) {
-            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-            if (data) {
-                self->pending_.append(static_cast<const char*>(data),
-                                      static_cast<qsizetype>(bytes));
-            } else {
-                self->pending_.append(static_cast<qsizetype>(bytes), '\0');  // a gap: silence
-            }
-            pa_stream_drop(stream);
-            self->sendWholeFrames();
-        }
-    }
-
     void sendWholeFrames() {
         constexpr qsizetype kMaxBytes = kFramesPerDatagram * kFrameBytes;
         qsizetype offset = 0;
@@ -203,10 +100,7 @@ private:
         pending_.remove(0, offset);
     }
 
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
-    std::atomic<bool> forwarding_{false};
+    PulseRecorder recorder_;
     std::optional<std::uint32_t> loadedModule_;
     int socket_ = -1;
     sockaddr_in destination_{};
