@@ -44,6 +44,7 @@ class UserDefaults;
     X(keyboardViewerThrottle, 350)                                                 \
     X(remoteControlConnectTimeout, 6000)                                           \
     X(mirrorSetupTimeout, 10000) /* a SETUP left unanswered ends the cast */       \
+    X(cursorSendInterval, 16)    /* the pointer's position goes out this often */  \
     /* cast control of the session screen */                                       \
     X(previewSwapDelay, 500) /* a turned receiver's window opens this later */
 

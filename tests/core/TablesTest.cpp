@@ -83,6 +83,7 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"keyboardViewerThrottle", t.keyboardViewerThrottle, 350},
         {"remoteControlConnectTimeout", t.remoteControlConnectTimeout, 6000},
         {"mirrorSetupTimeout", t.mirrorSetupTimeout, 10000},
+        {"cursorSendInterval", t.cursorSendInterval, 16},
         // cast control
         {"previewSwapDelay", t.previewSwapDelay, 500},
     };

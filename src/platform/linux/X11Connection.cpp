@@ -19,11 +19,42 @@ Connection connect(const QString& displayName, xcb_screen_t** screen) {
     return c;
 }
 
-QRect primaryMonitorRect(xcb_connection_t* c, xcb_screen_t* screen) {
-    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+namespace {
+
+bool hasMonitors(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present) return false;
     auto version = reply(xcb_randr_query_version_reply(
         c, xcb_randr_query_version(c, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION), nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 5)) return whole;
+    return version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
+}  // namespace
+
+std::optional<QPointF> pointerLocation(xcb_connection_t* c, xcb_screen_t* screen) {
+    auto pointer = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr));
+    if (!pointer) return std::nullopt;
+    return QPointF(pointer->root_x, pointer->root_y);
+}
+
+QList<QRect> monitorRects(xcb_connection_t* c, xcb_screen_t* screen) {
+    QList<QRect> result;
+    if (hasMonitors(c)) {
+        auto monitors = reply(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr));
+        if (monitors) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it))
+                result << QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+        }
+    }
+    if (result.isEmpty()) result << QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    return result;
+}
+
+QRect primaryMonitorRect(xcb_connection_t* c, xcb_screen_t* screen) {
+    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    if (!hasMonitors(c)) return whole;
     auto monitors =
         reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr));
     if (!monitors) return whole;

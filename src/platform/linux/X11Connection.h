@@ -1,6 +1,8 @@
 #pragma once
 // A small owner of an XCB connection and helpers shared by the X11 layers.
 #include <xcb/xcb.h>
+#include <QList>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
@@ -30,6 +32,10 @@ typename Reply<T>::Ptr reply(T* p) {
     return typename Reply<T>::Ptr(p);
 }
 
+// The pointer's place on the root window; none when the server does not answer.
+std::optional<QPointF> pointerLocation(xcb_connection_t* c, xcb_screen_t* screen);
+// The RandR monitors in the server's order, else the whole screen.
+QList<QRect> monitorRects(xcb_connection_t* c, xcb_screen_t* screen);
 // The primary RandR monitor, else the first active one, else the whole screen.
 QRect primaryMonitorRect(xcb_connection_t* c, xcb_screen_t* screen);
 

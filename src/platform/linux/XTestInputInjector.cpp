@@ -2,7 +2,6 @@
 // devices, RandR 1.5 monitors give the displays, and xkbcommon reads the X keymap. The XKB
 // extension reports keymap and group changes on this connection; the layout is read again after
 // one. Main thread only.
-#include <xcb/randr.h>
 #include <xcb/xcb.h>
 // xcb's XKB header names a field "explicit", which C++ reserves.
 #define explicit explicit_
@@ -110,42 +109,18 @@ public:
         const xcb_query_extension_reply_t* xtest =
             xcb_get_extension_data(connection_, &xcb_test_id);
         if (!xtest || !xtest->present) return fail(error, "the X display has no XTEST extension");
-        const xcb_query_extension_reply_t* randr =
-            xcb_get_extension_data(connection_, &xcb_randr_id);
-        if (randr && randr->present) {
-            auto version = x11::reply(xcb_randr_query_version_reply(
-                connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
-            hasMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
-        }
         setUpKeyboard();
         return true;
     }
 
     std::optional<QPointF> pointerLocation() override {
-        auto pointer = x11::reply(xcb_query_pointer_reply(
-            connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
-        if (!pointer) return std::nullopt;
-        return QPointF(pointer->root_x, pointer->root_y);
+        return x11::pointerLocation(connection_, screen_);
     }
 
     // The rectangle the cast captures of the main screen.
     QRect mainDisplayBounds() override { return x11::primaryMonitorRect(connection_, screen_); }
 
-    QList<QRect> displayBounds() override {
-        QList<QRect> result;
-        if (hasMonitors_) {
-            auto reply = x11::reply(xcb_randr_get_monitors_reply(
-                connection_, xcb_randr_get_monitors(connection_, screen_->root, 1), nullptr));
-            if (reply) {
-                for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
-                     xcb_randr_monitor_info_next(&it))
-                    result << QRect(it.data->x, it.data->y, it.data->width, it.data->height);
-            }
-        }
-        if (result.isEmpty())
-            result << QRect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
-        return result;
-    }
+    QList<QRect> displayBounds() override { return x11::monitorRects(connection_, screen_); }
 
     void postKey(std::uint16_t keyCode, bool down, std::uint32_t modifiers) override {
         if (keyCode + kXKeyCodeOffset > 255) return;  // beyond the core protocol's key codes
@@ -299,7 +274,6 @@ private:
     x11::Connection owner_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
-    bool hasMonitors_ = false;
     std::unique_ptr<xkb_context, ContextDeleter> context_;
     std::int32_t deviceId_ = -1;
     int xkbEventBase_ = -1;

@@ -1,41 +1,28 @@
 #include <QFile>
 #include <cmath>
-#include <mutex>
 
 #include "mirroring/AudioTestUtil.h"
 #include "mirroring/pulse/PulseFixture.h"
 #include "platform/AsyncUdpSocket.h"
 #include "platform/SerialQueue.h"
 #include "platform/VirtualAudioDevice.h"
+#include "support/DatagramRecorder.h"
 
 using namespace kavora;
 
 namespace {
 
-// What the virtual output forwards, as the mirrored-audio server would receive it.
-struct Datagrams : AsyncUdpSocketDelegate {
-    std::mutex lock;
-    std::vector<QByteArray> received;
-    void udpSocketDidReceiveData(AsyncUdpSocket*, const QByteArray& data, const QString&,
-                                 quint16) override {
-        std::lock_guard guard(lock);
-        received.push_back(data);
-    }
-    std::vector<QByteArray> all() {
-        std::lock_guard guard(lock);
-        return received;
-    }
-    // Everything received so far, from the first frame that is not silent.
-    QByteArray sound() {
-        QByteArray joined;
-        for (const QByteArray& d : all())
-            joined += d;
-        qsizetype first = 0;
-        while (first + 8 <= joined.size() && joined.mid(first, 8) == QByteArray(8, '\0'))
-            first += 8;
-        return joined.mid(first);
-    }
-};
+// What the virtual output forwarded so far, as the mirrored-audio server would receive it,
+// from the first frame that is not silent.
+QByteArray sound(const test::DatagramRecorder& datagrams) {
+    QByteArray joined;
+    for (const QByteArray& d : datagrams.all())
+        joined += d;
+    qsizetype first = 0;
+    while (first + 8 <= joined.size() && joined.mid(first, 8) == QByteArray(8, '\0'))
+        first += 8;
+    return joined.mid(first);
+}
 
 class PulseVirtualDevice : public test::PulseFixture {
 protected:
@@ -46,7 +33,7 @@ protected:
         socket.beginReceiving();
     }
 
-    Datagrams datagrams;
+    test::DatagramRecorder datagrams;
     AsyncUdpSocket socket{&datagrams, std::make_shared<SerialQueue>("virtual-device-test")};
 };
 
@@ -72,15 +59,15 @@ TEST_F(PulseVirtualDevice, CreatesTheOutputForwardsItsSoundAndRemovesItAgain) {
     ASSERT_NO_FATAL_FAILURE(
         play({"--device=KavoraAudio", "--format=float32le", "--rate=44100", "--channels=2"},
              dir.file("tone.raw")));
-    ASSERT_TRUE(test::waitUntil([&] { return datagrams.sound().size() >= 16384 * 8; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return sound(datagrams).size() >= 16384 * 8; }, 20000));
 
     for (const QByteArray& d : datagrams.all()) {
         EXPECT_EQ(d.size() % 8, 0);  // whole frames of float stereo
         EXPECT_LE(d.size(), 480 * 8);
     }
-    const QByteArray sound = datagrams.sound().left(16384 * 8);
-    const auto left = test::floatChannel(sound, 2, 0);
-    const auto right = test::floatChannel(sound, 2, 1);
+    const QByteArray forwarded = sound(datagrams).left(16384 * 8);
+    const auto left = test::floatChannel(forwarded, 2, 0);
+    const auto right = test::floatChannel(forwarded, 2, 1);
     EXPECT_NEAR(test::dominantFrequency(left, 44100), 660, 3);
     EXPECT_NEAR(test::dominantFrequency(right, 44100), 990, 3);
 
