@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "mirroring/AACEncoder.h"
@@ -193,16 +194,27 @@ TEST(AACEncoder, ReportsWhatItCannotEncode) {
     }
 }
 
-TEST(AACEncoder, AReleasedDelegateHearsNothingMore) {
-    Units units;
+// Buffers handed in from two threads at once while the delegate is released and set again: the
+// encoder's two queues and the delegate's lock under ThreadSanitizer.
+TEST(AACEncoderThreads, BuffersFromManyThreadsAndADelegateThatChanges) {
+    Units first, second;
     AACEncoder encoder;
-    encoder.setDelegate(&units);
-    for (int i = 0; i < 20; ++i)
-        encoder.encode(tone(44100, 2, false, i * 1024, 1024));
+    encoder.setDelegate(&first);
+    auto produce = [&encoder](int offset) {
+        for (int i = 0; i < 40; ++i)
+            encoder.encode(tone(44100, 2, false, (offset + i) * 1024, 1024));
+    };
+    std::thread a(produce, 0), b(produce, 1000);
     encoder.setDelegate(nullptr);
-    const std::size_t heard = units.count();
+    const std::size_t heardByFirst = first.count();
+    encoder.setDelegate(&second);
+    a.join();
+    b.join();
     encoder.finish();
-    EXPECT_EQ(units.count(), heard);
+    EXPECT_EQ(first.count(), heardByFirst);  // released, it heard nothing more
+    for (const auto& u : second.all())
+        EXPECT_EQ(u.error, AACEncoder::kNoError);
+    EXPECT_GT(first.count() + second.count(), 60u);
 }
 
 }  // namespace

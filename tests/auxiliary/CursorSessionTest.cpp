@@ -135,12 +135,17 @@ TEST(CursorSession, SendsThePointerOfAnXScreenUntilStopped) {
     EXPECT_EQ(datagrams.count(), sent);
 }
 
+namespace {
+
+struct Still : PointerTracker {
+    std::optional<QPointF> pointerLocation() override { return QPointF(1, 1); }
+    bool cursorVisible() override { return true; }
+    QList<QRect> displayBounds() override { return {QRect(0, 0, 100, 100)}; }
+};
+
+}  // namespace
+
 TEST(CursorSession, SendsNothingToAPortOutOfRange) {
-    struct Still : PointerTracker {
-        std::optional<QPointF> pointerLocation() override { return QPointF(1, 1); }
-        bool cursorVisible() override { return true; }
-        QList<QRect> displayBounds() override { return {QRect(0, 0, 100, 100)}; }
-    };
     test::DatagramRecorder datagrams;
     AsyncUdpSocket socket(&datagrams, std::make_shared<SerialQueue>("cursor-test"));
     ASSERT_TRUE(socket.bindToPort(0, {"127.0.0.1", false}));
@@ -151,4 +156,21 @@ TEST(CursorSession, SendsNothingToAPortOutOfRange) {
     test::spin(int(5 * Timings::current().cursorSendInterval));
     session.stop();
     EXPECT_EQ(datagrams.count(), 0u);
+}
+
+// Started and stopped again and again from the test's thread while its queue samples and sends:
+// ThreadSanitizer watches the hand-over.
+TEST(CursorSessionThreads, StartsAndStopsWhileItSends) {
+    test::DatagramRecorder datagrams;
+    AsyncUdpSocket socket(&datagrams, std::make_shared<SerialQueue>("cursor-test"));
+    ASSERT_TRUE(socket.bindToPort(0, {"127.0.0.1", false}));
+    socket.beginReceiving();
+    CursorSession session("127.0.0.1", socket.localPort(), std::make_unique<Still>());
+    for (int round = 1; round <= 3; ++round) {
+        session.start();
+        session.start();  // a second start changes nothing
+        const std::size_t before = datagrams.count();
+        ASSERT_TRUE(test::waitUntil([&] { return datagrams.count() > before; })) << round;
+        session.stop();
+    }
 }
