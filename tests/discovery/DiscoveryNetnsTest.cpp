@@ -6,90 +6,49 @@
 #include <unistd.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 
+#include "support/NetworkNamespace.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
 
-namespace {
-
-QString ip() {
-    return QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-}
-
-bool run(const QStringList& arguments, QString* output = nullptr) {
-    QString out;
-    const int rc = test::runProgram(ip(), arguments, &out, 20000);
-    if (output) *output = out;
-    if (rc != 0)
-        ADD_FAILURE() << "ip " << arguments.join(' ').toStdString() << ": " << out.toStdString();
-    return rc == 0;
-}
-
-// Two namespaces named after this process, so that parallel runs never meet; removed with the
-// guard (their veth ends go with them).
-struct Namespaces {
-    const QString sender = QStringLiteral("kavora-disc-%1-s").arg(::getpid());
-    const QString receiver = QStringLiteral("kavora-disc-%1-r").arg(::getpid());
-    bool created = false;
-
-    bool create(QString* why) {
-        QString out;
-        if (test::runProgram(ip(), {"netns", "add", sender}, &out) != 0) {
-            *why = out;
-            return false;
-        }
-        created = true;
-        if (test::runProgram(ip(), {"netns", "add", receiver}, &out) != 0) {
-            *why = out;
-            return false;
-        }
-        return true;
-    }
-    ~Namespaces() {
-        if (!created) return;
-        test::runProgram(ip(), {"netns", "del", sender});
-        test::runProgram(ip(), {"netns", "del", receiver});
-    }
-};
-
-}  // namespace
-
 TEST(DiscoveryNetns, TheBroadcastFindsAReceiverOnAnotherHost) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-    if (ip().isEmpty()) GTEST_SKIP() << "needs the ip tool (iproute2)";
-    Namespaces ns;
+    if (test::ipTool().isEmpty()) GTEST_SKIP() << "needs the ip tool (iproute2)";
+    test::NetworkNamespace sender("kavora-disc", "s"), receiver("kavora-disc", "r");
     QString why;
-    if (!ns.create(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why.toStdString();
+    if (!sender.create(&why) || !receiver.create(&why))
+        GTEST_SKIP() << "cannot make network namespaces: " << why.toStdString();
 
     const QString senderLink = QStringLiteral("kvd%1s").arg(::getpid());
     const QString receiverLink = QStringLiteral("kvd%1r").arg(::getpid());
     // 192.0.2.0/24 is reserved for documentation: it belongs to no real network.
-    ASSERT_TRUE(run({"link", "add", senderLink, "netns", ns.sender, "type", "veth", "peer", "name",
-                     receiverLink, "netns", ns.receiver}));
-    ASSERT_TRUE(run({"-n", ns.sender, "addr", "add", "192.0.2.1/24", "dev", senderLink}));
-    ASSERT_TRUE(run({"-n", ns.receiver, "addr", "add", "192.0.2.2/24", "dev", receiverLink}));
+    ASSERT_TRUE(test::runIp({"link", "add", senderLink, "netns", sender.name(), "type", "veth",
+                             "peer", "name", receiverLink, "netns", receiver.name()}));
+    ASSERT_TRUE(
+        test::runIp({"-n", sender.name(), "addr", "add", "192.0.2.1/24", "dev", senderLink}));
+    ASSERT_TRUE(
+        test::runIp({"-n", receiver.name(), "addr", "add", "192.0.2.2/24", "dev", receiverLink}));
     for (const auto& [space, link] :
-         {std::pair{ns.sender, senderLink}, {ns.receiver, receiverLink}}) {
-        ASSERT_TRUE(run({"-n", space, "link", "set", "lo", "up"}));
-        ASSERT_TRUE(run({"-n", space, "link", "set", link, "up"}));
+         {std::pair{sender.name(), senderLink}, {receiver.name(), receiverLink}}) {
+        ASSERT_TRUE(test::runIp({"-n", space, "link", "set", "lo", "up"}));
+        ASSERT_TRUE(test::runIp({"-n", space, "link", "set", link, "up"}));
     }
     // The limited broadcast leaves by the default route.
-    ASSERT_TRUE(run({"-n", ns.sender, "route", "add", "default", "via", "192.0.2.2"}));
+    ASSERT_TRUE(test::runIp({"-n", sender.name(), "route", "add", "default", "via", "192.0.2.2"}));
 
     QProcess responder;
     responder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    responder.start(ip(), {"netns", "exec", ns.receiver, KAVORA_NETNS_HELPER, "respond", "--name",
-                           "Namespace Room", "--features", "100240", "--fps", "3c"});
+    responder.start(test::ipTool(),
+                    receiver.exec(KAVORA_NETNS_HELPER, {"respond", "--name", "Namespace Room",
+                                                        "--features", "100240", "--fps", "3c"}));
     ASSERT_TRUE(responder.waitForStarted(10000));
     ASSERT_TRUE(test::waitUntil([&] { return responder.canReadLine(); }, 15000));
     EXPECT_EQ(responder.readLine().trimmed(), "ready");
 
     QString output;
     const int rc = test::runProgram(
-        ip(),
-        {"netns", "exec", ns.sender, KAVORA_NETNS_HELPER, "discover", "--timeout-ms", "20000"},
+        test::ipTool(), sender.exec(KAVORA_NETNS_HELPER, {"discover", "--timeout-ms", "20000"}),
         &output, 40000);
     responder.kill();
     responder.waitForFinished(10000);

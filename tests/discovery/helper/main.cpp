@@ -4,9 +4,6 @@
 // broadcast to 255.255.255.255) and prints the first receiver it finds. Both refuse to run in
 // the network namespace of the process that started them, so that nothing is ever broadcast on
 // the machine's own network.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,22 +11,7 @@
 
 #include "discovery/DevicesManager.h"
 #include "fakereceiver/FakeDiscoveryResponder.h"
-
-namespace {
-
-ino_t netnsOf(const QString& pid) {
-    struct stat st {};
-    const QByteArray path = QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit();
-    return ::stat(path.constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-bool inOwnNamespace() {
-    const ino_t own = netnsOf(QStringLiteral("self"));
-    const ino_t parent = netnsOf(QString::number(::getppid()));
-    return own != 0 && parent != 0 && own != parent;
-}
-
-}  // namespace
+#include "support/NetworkNamespace.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -43,7 +25,7 @@ int main(int argc, char** argv) {
     const QStringList modes = parser.positionalArguments();
     if (modes.size() != 1) parser.showHelp(2);
 
-    if (!inOwnNamespace()) {
+    if (!kavora::test::inOwnNetworkNamespace()) {
         std::fprintf(stderr, "refusing to run outside a network namespace of its own\n");
         return 3;
     }

@@ -1,0 +1,45 @@
+#include "support/NetworkNamespace.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QStandardPaths>
+
+#include "support/TestUtil.h"
+
+namespace kavora::test {
+QString ipTool() {
+    return QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+}
+
+bool runIp(const QStringList& arguments, QString* output) {
+    QString out;
+    const int rc = runProgram(ipTool(), arguments, &out, 20000);
+    if (output) *output = out;
+    if (rc != 0)
+        ADD_FAILURE() << "ip " << arguments.join(' ').toStdString() << ": " << out.toStdString();
+    return rc == 0;
+}
+
+NetworkNamespace::NetworkNamespace(const QString& prefix, const QString& suffix)
+    : name_(QStringLiteral("%1-%2-%3").arg(prefix).arg(::getpid()).arg(suffix)) {}
+
+NetworkNamespace::~NetworkNamespace() {
+    if (created_) runProgram(ipTool(), {"netns", "del", name_});
+}
+
+bool NetworkNamespace::create(QString* why) {
+    QString out;
+    if (runProgram(ipTool(), {"netns", "add", name_}, &out) != 0) {
+        *why = out;
+        return false;
+    }
+    created_ = true;
+    return true;
+}
+
+QStringList NetworkNamespace::exec(const QString& program, const QStringList& arguments) const {
+    return QStringList{"netns", "exec", name_, program} + arguments;
+}
+
+}  // namespace kavora::test

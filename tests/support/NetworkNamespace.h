@@ -1,0 +1,50 @@
+#pragma once
+// Network namespaces for the tests that broadcast or announce on a network: a test makes its own
+// (named after its process, so that parallel runs never meet), runs its helpers inside with
+// "ip netns exec", and the guard removes them, with their veth ends, whatever happens. Needs root
+// and iproute2.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace kavora::test {
+
+// The ip tool of iproute2; empty when it is not installed.
+QString ipTool();
+// Runs ip with the arguments; false, with a test failure saying why, when it fails.
+bool runIp(const QStringList& arguments, QString* output = nullptr);
+
+class NetworkNamespace {
+public:
+    // "<prefix>-<pid>-<suffix>"; made by create().
+    NetworkNamespace(const QString& prefix, const QString& suffix);
+    ~NetworkNamespace();
+    NetworkNamespace(const NetworkNamespace&) = delete;
+    NetworkNamespace& operator=(const NetworkNamespace&) = delete;
+
+    bool create(QString* why);
+    const QString& name() const { return name_; }
+    // ip's arguments that run a program inside: netns exec <name> <program> <arguments>.
+    QStringList exec(const QString& program, const QStringList& arguments = {}) const;
+
+private:
+    QString name_;
+    bool created_ = false;
+};
+
+// For a helper that the test starts with "ip netns exec": whether this process runs in another
+// network namespace than the one that started it. Inline, so that helpers need no test library.
+inline bool inOwnNetworkNamespace() {
+    auto netnsOf = [](const QString& pid) -> ino_t {
+        struct stat st {};
+        const QByteArray path = QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit();
+        return ::stat(path.constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t own = netnsOf(QStringLiteral("self"));
+    const ino_t parent = netnsOf(QString::number(::getppid()));
+    return own != 0 && parent != 0 && own != parent;
+}
+
+}  // namespace kavora::test
