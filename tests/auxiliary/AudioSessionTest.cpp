@@ -2,6 +2,7 @@
 // recorded from its monitor, and ffmpeg decodes what reached the fake receiver's data port.
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -64,12 +65,37 @@ TEST_F(CapturingAudio, SendsWhatTheDeviceRecordsAsAacEldInRtp) {
     session->setClock([] { return std::uint64_t(77); });
     session->start();
     ASSERT_TRUE(session->isCapturing());
-    // About 92 packets a second.
-    ASSERT_TRUE(test::waitUntil([&] { return receiver.count() >= 160; }, 20000));
+
+    // Until ffmpeg finds a good stretch of the tone in what was sent: from a little after its
+    // first sound (past the codec's start-up), 16384 frames.
+    QByteArray tone;
+    QString error;
+    auto toneArrived = [&] {
+        std::vector<QByteArray> units;
+        for (const auto& p : receiver.packets())
+            units.push_back(p.payload);
+        if (units.size() < 64) return false;
+        const QByteArray pcm = test::decodeAccessUnits(units, dir, &error);
+        const auto left = test::floatChannel(pcm, 2, 0);
+        const auto onset =
+            std::find_if(left.begin(), left.end(), [](double v) { return std::abs(v) > 0.1; }) -
+            left.begin();
+        if (std::size_t(onset + 2048 + 16384) > left.size()) return false;
+        tone = pcm.mid(8 * (onset + 2048), 8 * 16384);
+        return true;
+    };
+    bool arrived = false;
+    for (QDeadlineTimer deadline(60000); !arrived && !deadline.hasExpired();) {
+        test::spin(250);
+        arrived = toneArrived();
+    }
     session->stop();
+    ASSERT_TRUE(arrived) << error.toStdString();
+    EXPECT_NEAR(test::dominantFrequency(test::floatChannel(tone, 2, 0), 44100), 750, 3);
+    EXPECT_NEAR(test::dominantFrequency(test::floatChannel(tone, 2, 1), 44100), 1500, 3);
+    EXPECT_NEAR(test::rms(test::floatChannel(tone, 2, 0)), 16000.0 / 32768 / std::sqrt(2.0), 0.05);
 
     const auto packets = receiver.packets();
-    std::vector<QByteArray> units;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const auto& p = packets[i];
         ASSERT_EQ(p.sequence, std::uint16_t(i));
@@ -77,25 +103,17 @@ TEST_F(CapturingAudio, SendsWhatTheDeviceRecordsAsAacEldInRtp) {
         EXPECT_EQ(p.markerAndType, 0x60);
         EXPECT_EQ(p.timestamp, 77u);
         EXPECT_EQ(p.ssrc, QByteArray::fromHex("01000000"));
-        units.push_back(p.payload);
     }
-    QString error;
-    const QByteArray pcm = test::decodeAccessUnits(units, dir, &error);
-    ASSERT_FALSE(pcm.isEmpty()) << error.toStdString();
-    // The tone, from a little after its first sound (past the codec's start-up).
-    const auto left = test::floatChannel(pcm, 2, 0);
-    const auto onset =
-        std::find_if(left.begin(), left.end(), [](double v) { return std::abs(v) > 0.1; }) -
-        left.begin();
-    ASSERT_LE(std::size_t(onset + 2048 + 16384), left.size()) << "the tone came late";
-    const QByteArray tone = pcm.mid(8 * (onset + 2048), 8 * 16384);
-    EXPECT_NEAR(test::dominantFrequency(test::floatChannel(tone, 2, 0), 44100), 750, 3);
-    EXPECT_NEAR(test::dominantFrequency(test::floatChannel(tone, 2, 1), 44100), 1500, 3);
-    EXPECT_NEAR(test::rms(test::floatChannel(tone, 2, 0)), 16000.0 / 32768 / std::sqrt(2.0), 0.05);
 
-    // Stopped, nothing more goes out.
-    const std::size_t sent = receiver.count();
-    test::spin(100);
+    // Stopped, it still sends what it had encoded (the main thread's socket sends while the loop
+    // runs), then nothing more: the count comes to rest, where a running capture adds about 14
+    // packets in every 150 ms.
+    std::size_t sent = 0;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired();) {
+        sent = receiver.count();
+        test::spin(150);
+        if (receiver.count() == sent) break;
+    }
     EXPECT_EQ(receiver.count(), sent);
 }
 
