@@ -38,9 +38,9 @@ TEST_F(Application, TheSessionKeepsBothChannelsRedialsASilentReceiverAndEndsOnIt
     startSessionPorts();
     FakeSessionControlPort::ClientInfo panel;
     panel.deviceName = QStringLiteral("Room 4 Panel");
-    control.replyClientInfo(panel);
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
-    directCast.answerHeartbeats(true);
+    receiver.control.replyClientInfo(panel);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
+    receiver.directCast.answerHeartbeats(true);
     launch();
 
     ShowDeviceViewController* list = waitForList(1);
@@ -57,33 +57,38 @@ TEST_F(Application, TheSessionKeepsBothChannelsRedialsASilentReceiverAndEndsOnIt
         kLongWaitMs));
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            return control.receivedWithKey("heartbeat").size() >= 5 &&
-                   directCast.heartbeats().size() >= 5;
+            return receiver.control.receivedWithKey("heartbeat").size() >= 5 &&
+                   receiver.directCast.heartbeats().size() >= 5;
         },
         kLongWaitMs));
-    EXPECT_EQ(control.receivedWithKey("reportClientInfo").first().value("clientName").toString(),
-              "Test Mac");
-    EXPECT_TRUE(directCast.heartbeats().first().requestLine.startsWith("OPTIONS rtsp://"));
+    EXPECT_EQ(
+        receiver.control.receivedWithKey("reportClientInfo").first().value("clientName").toString(),
+        "Test Mac");
+    EXPECT_TRUE(receiver.directCast.heartbeats().first().requestLine.startsWith("OPTIONS rtsp://"));
 
     // The receiver falls silent but keeps accepting: it is re-dialled and the session goes on.
-    const int before = control.latestConnection();
-    control.silence();
-    ASSERT_TRUE(test::waitUntil([&] { return control.latestConnection() > before; }, kLongWaitMs));
+    const int before = receiver.control.latestConnection();
+    receiver.control.silence();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.latestConnection() > before; }, kLongWaitMs));
     EXPECT_EQ(sessionShown(), session);
     EXPECT_TRUE(KavoraGlobal::getIsConnecting());
 
     // Answered again, the latest connection keeps going past the point where an unanswered one
     // is replaced (it gets at most six heartbeats); then the receiver disconnects the client.
-    const int answeredFrom = control.recording().messageCount();
-    control.script().setSilent(false);
+    const int answeredFrom = receiver.control.recording().messageCount();
+    receiver.control.script().setSilent(false);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return heartbeatsSince(control, answeredFrom, control.latestConnection()) >= 7; },
+        [&] {
+            return heartbeatsSince(receiver.control, answeredFrom,
+                                   receiver.control.latestConnection()) >= 7;
+        },
         kLongWaitMs));
-    control.disconnectClient(control.latestConnection());
+    receiver.control.disconnectClient(receiver.control.latestConnection());
     ASSERT_TRUE(test::waitUntil([&] { return listShown() != nullptr; }, kLongWaitMs));
     EXPECT_FALSE(KavoraGlobal::getIsConnecting());
     EXPECT_TRUE(session->isEnded());
-    EXPECT_TRUE(control.receivedWithKey("disconnect").isEmpty());  // the receiver ended it
+    EXPECT_TRUE(receiver.control.receivedWithKey("disconnect").isEmpty());  // the receiver ended it
 }
 
 }  // namespace kavora

@@ -54,7 +54,7 @@ TEST_F(Application, ConnectsByTheTypedAddressAndOffersItOnTheNextClick) {
     EXPECT_TRUE(list->inputEmptyTip()->isVisible());
     EXPECT_EQ(list->inputEmptyTip()->text(), localizedString("InputEmptyTipContext"));
     test::spin(300);
-    EXPECT_EQ(commandPort.recording().connectionCount(), 0);
+    EXPECT_EQ(receiver.command.recording().connectionCount(), 0);
     EXPECT_EQ(currentScreen(), list);
 
     field->setFocus();

@@ -12,32 +12,17 @@
 #include <QUdpSocket>
 #include <cmath>
 
-#include "app/AppDelegate.h"
-#include "app/MainWindow.h"
 #include "core/KavoraGlobal.h"
-#include "core/KavoraGlobalSockets.h"
 #include "core/NetworkPorts.h"
-#include "core/ReceiverDatabase.h"
-#include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
-#include "discovery/DeviceTableCells.h"
-#include "discovery/DeviceTableView.h"
 #include "discovery/ShowDeviceViewController.h"
-#include "fakereceiver/FakeCommandPort.h"
-#include "fakereceiver/FakeDirectCastPort.h"
-#include "fakereceiver/FakeDiscoveryResponder.h"
-#include "fakereceiver/FakeHandshakeReplies.h"
-#include "fakereceiver/FakeMirrorControlPort.h"
-#include "fakereceiver/FakeMirrorSink.h"
-#include "fakereceiver/FakeRemoteControlPort.h"
-#include "fakereceiver/FakeRtpRecorder.h"
-#include "fakereceiver/FakeSessionControlPort.h"
 #include "mirroring/AacMatroska.h"
 #include "mirroring/AudioTestUtil.h"
 #include "mirroring/pulse/PulseFixture.h"
 #include "platform/DisplayCapabilities.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualAudioDevice.h"
+#include "rig/ApplicationRig.h"
 #include "session/CastController.h"
 #include "session/ConnectSucceedViewController.h"
 #include "streamserver/mirror_packet_header.h"
@@ -80,57 +65,29 @@ protected:
         xvfb_ = std::make_unique<test::XvfbServer>("1280x720x24");
         ASSERT_FALSE(xvfb_->display().isEmpty());
         qputenv("KAVORA_CAPTURE_DISPLAY", xvfb_->display().toUtf8());
-        KavoraGlobal::resetForTesting();
-        NetworkPorts::reset();
-        Timings::reset();
+        app_ = std::make_unique<test::ApplicationRig>();
 
         // The receiver at 127.0.0.2: it answers discovery as a full receiver with the
         // session-control channel (feature bit 20), the handshake without a password, both
         // channels' heartbeats (cast mode 1: casting needs no moderator) and takes the cast.
-        const QString address = QStringLiteral("127.0.0.2");
-        QString error;
-        fake::FakeDiscoveryResponder::Script script;
-        script.name = "Meeting Room";
-        script.features = "100100";
-        discovery_.setScript(script);
-        ASSERT_TRUE(discovery_.listen(address, 0, &error)) << error.toStdString();
         fake::HandshakeProfile profile;
-        profile.name = script.name;
-        profile.feature = script.features;
-        fake::addHandshakeReplies(command_.script(), profile);
-        ASSERT_TRUE(command_.listen(address, 0, &error)) << error.toStdString();
-        ASSERT_TRUE(control_.listen(address, 0, &error)) << error.toStdString();
-        ASSERT_TRUE(directCast_.listen(address, 0, &error)) << error.toStdString();
-        control_.replyHeartbeat(fake::FakeSessionControlPort::HeartbeatMode::Answer, {});
-        directCast_.answerHeartbeats(true);
-        ASSERT_TRUE(mirror_.listen(address, 0, &error)) << error.toStdString();
-        ASSERT_TRUE(remote_.listen(address, 0, &error)) << error.toStdString();
-        ASSERT_TRUE(rtp_.listen(address, 0, &error)) << error.toStdString();
-        fake::FakeMirrorSink::Options sinkOptions;
-        sinkOptions.address = address;
-        sinkOptions.h264Path = dir_.file("stream.h264");
-        ASSERT_TRUE(sink_.listen(sinkOptions, &error)) << error.toStdString();
-        mirror_.setAudioDataPort(rtp_.port());
-        NetworkPorts& ports = NetworkPorts::current();
-        ports.discoveryBind = 0;
-        ports.discoveryDestination = QStringLiteral("%1:%2").arg(address).arg(discovery_.port());
-        ports.command = command_.port();
-        ports.sessionControl = control_.port();
-        ports.directCast = directCast_.port();
-        ports.mirrorControl = mirror_.port();
-        ports.mirrorStream = sink_.port();
-        ports.remoteControl = remote_.port();
-        ports.localAudio = freeUdpPort();
-        Timings::current().discoveryInterval = 200;
-        Timings::current().sessionHeartbeat = 100;
-        Timings::current().directCastHeartbeat = 100;
+        profile.name = "Meeting Room";
+        profile.feature = "100100";
+        app_->announce(test::kReceiverAddress, profile.name, profile.feature);
+        app_->startReceiver(profile);
+        app_->startSessionPorts();
+        receiver().control.replyHeartbeat(fake::FakeSessionControlPort::HeartbeatMode::Answer, {});
+        receiver().directCast.answerHeartbeats(true);
+        receiver().startCastPorts(dir_.file("stream.h264"));
+        NetworkPorts::current().localAudio = freeUdpPort();
 
         // The machine's sound: a default output (its tone plays once the session runs), and the
         // virtual output that the application makes at its start.
         addSink("speakers");
         setDefaultSink("speakers");
         virtualOutput_ = makePulseVirtualAudioDevice();
-        ASSERT_TRUE(virtualOutput_->start("KavoraAudio", "127.0.0.1", ports.localAudio));
+        ASSERT_TRUE(
+            virtualOutput_->start("KavoraAudio", "127.0.0.1", NetworkPorts::current().localAudio));
 
         // The user allows remote control; the X screen is the one to capture.
         PermissionUtils::setRemoteControlConsent(true);
@@ -139,45 +96,31 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.file("no-bus")).toUtf8());
         UserDefaults::standard().setString(kKavoraMacClientName, "Test Laptop");
 
-        // The application as it starts, without the machine-wide pieces: no instance lock, no
-        // idle inhibitor, and its start leaves the sound server's default output alone.
-        StartupServices services = StartupServices::defaults();
-        services.acquireInstanceLock = [] { return true; };
-        services.beginActivity = [] { return std::unique_ptr<IdleInhibitor>(); };
-        services.setDefaultAudioOutput = [](const QString&) {};
-        delegate_ = std::make_unique<AppDelegate>(std::move(services));
-        ASSERT_TRUE(delegate_->applicationWillFinishLaunching());
-        delegate_->applicationDidFinishLaunching();
+        // The application as it starts, with the inbound stream service of a user's start.
+        app_->launch();
     }
     void TearDown() override {
-        if (delegate_) {
-            delegate_->applicationWillTerminate();
-            delegate_.reset();
+        if (app_) {
+            app_->end();
+            KavoraGlobal::releaseQueues();
         }
-        KavoraGlobal::releaseSockets();
-        for (fake::FakeTcpPort* port :
-             std::initializer_list<fake::FakeTcpPort*>{&control_, &directCast_, &command_})
-            test::waitUntil([port] { return port->recording().openConnectionCount() == 0; });
-        test::spin(50);
-        KavoraGlobal::releaseQueues();
-        ReceiverDatabase::setDefaultDatabase(nullptr);
         if (virtualOutput_) virtualOutput_->stop();
         PermissionUtils::setDisplayCapabilities(nullptr);
         qunsetenv("KAVORA_CAPTURE_DISPLAY");
-        NetworkPorts::reset();
-        Timings::reset();
-        KavoraGlobal::resetForTesting();
+        app_.reset();
         PulseFixture::TearDown();
     }
 
-    QWidget* shown() const { return delegate_->window()->currentScreen(); }
-    ConnectSucceedViewController* session() const {
-        return qobject_cast<ConnectSucceedViewController*>(shown());
-    }
+    test::ReceiverPorts& receiver() { return app_->receiver; }
+    fake::FakeMirrorControlPort& mirror() { return receiver().cast->mirror; }
+    fake::FakeRemoteControlPort& remote() { return receiver().cast->remote; }
+    fake::FakeRtpRecorder& rtp() { return receiver().cast->rtp; }
+    fake::FakeMirrorSink& sink() { return receiver().cast->sink; }
+    QWidget* shown() const { return app_->currentScreen(); }
     CastController& cast() { return static_cast<CastController&>(session_->castControl()); }
-    int frames() const {
+    int frames() {
         int n = 0;
-        for (const auto& p : sink_.packets())
+        for (const auto& p : sink().packets())
             n += p.type == MIRROR_PACKET_SCREEN_FRAME ? 1 : 0;
         return n;
     }
@@ -190,16 +133,8 @@ protected:
 
     test::TempDir dir_;
     std::unique_ptr<test::XvfbServer> xvfb_;
-    fake::FakeDiscoveryResponder discovery_;
-    fake::FakeCommandPort command_;
-    fake::FakeSessionControlPort control_;
-    fake::FakeDirectCastPort directCast_;
-    fake::FakeMirrorControlPort mirror_;
-    fake::FakeRemoteControlPort remote_;
-    fake::FakeRtpRecorder rtp_;
-    fake::FakeMirrorSink sink_;
     std::unique_ptr<VirtualAudioDevice> virtualOutput_;
-    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<test::ApplicationRig> app_;
     ConnectSucceedViewController* session_ = nullptr;
 };
 
@@ -207,18 +142,12 @@ protected:
 
 TEST_F(CastEndToEnd, FromTheListToTheReceiverAndBack) {
     // The list shows the receiver; its Connect button connects.
-    ShowDeviceViewController* list = nullptr;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            list = qobject_cast<ShowDeviceViewController*>(shown());
-            return list && list->deviceList().deviceListArray().size() == 1;
-        },
-        20000));
-    auto* cell = dynamic_cast<ConnectCellView*>(list->showDevice_listTableView()->cellAt(0, 2));
-    ASSERT_TRUE(cell);
-    cell->connectButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return (session_ = session()) != nullptr; }, 20000));
-    ASSERT_TRUE(test::waitUntil([&] { return control_.recording().connectionCount() == 1; }));
+    ShowDeviceViewController* list = app_->waitForList(1);
+    ASSERT_TRUE(list);
+    app_->clickConnect(list, 0);
+    ASSERT_TRUE(session_ = app_->waitForSession());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver().control.recording().connectionCount() == 1; }));
     ASSERT_TRUE(test::waitUntil([&] { return KavoraGlobal::getCastMode() == 1; }, 10000));
 
     play({"--format=float32le", "--rate=44100", "--channels=2"}, writeTone(dir_));
@@ -230,20 +159,20 @@ TEST_F(CastEndToEnd, FromTheListToTheReceiverAndBack) {
 
     // Video, sound and remote control reach the receiver.
     ASSERT_TRUE(test::waitUntil([&] { return frames() >= 10; }, 60000)) << frames() << " frames";
-    ASSERT_TRUE(test::waitUntil([&] { return rtp_.count() >= 150; }, 60000))
-        << rtp_.count() << " audio packets";
-    ASSERT_TRUE(test::waitUntil([&] { return remote_.recording().openConnectionCount() == 1; }));
-    remote_.sendRecords({{8, 5500}, {9, 5500}});
+    ASSERT_TRUE(test::waitUntil([&] { return rtp().count() >= 150; }, 60000))
+        << rtp().count() << " audio packets";
+    ASSERT_TRUE(test::waitUntil([&] { return remote().recording().openConnectionCount() == 1; }));
+    remote().sendRecords({{8, 5500}, {9, 5500}});
     EXPECT_TRUE(test::waitUntil([&] { return pointer() == QPoint(640, 360); }, 10000))
         << pointer().x() << "," << pointer().y();
-    EXPECT_GE(mirror_.countOf("OPTIONS"), 1);
+    EXPECT_GE(mirror().countOf("OPTIONS"), 1);
 
     // The casting screen's Stop: TEARDOWN, the sound goes back, the session screen shows again.
     cast().castViewController()->stopButton()->click();
     EXPECT_EQ(shown(), session_);
-    EXPECT_TRUE(test::waitUntil([&] { return mirror_.countOf("TEARDOWN") == 1; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return mirror().countOf("TEARDOWN") == 1; }, 10000));
     EXPECT_TRUE(test::waitUntil([&] { return defaultSink() == "speakers"; }, 10000));
-    EXPECT_TRUE(test::waitUntil([&] { return !sink_.connected(); }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return !sink().connected(); }, 10000));
 
     // ffprobe reads the stream at the screen's size.
     QString probe;
@@ -257,7 +186,7 @@ TEST_F(CastEndToEnd, FromTheListToTheReceiverAndBack) {
 
     // ffmpeg decodes the AAC-ELD and hears the tone.
     std::vector<QByteArray> units;
-    for (const auto& packet : rtp_.packets())
+    for (const auto& packet : rtp().packets())
         units.push_back(packet.payload);
     QString error;
     const QByteArray pcm = test::decodeAccessUnits(units, dir_, &error);

@@ -303,7 +303,9 @@ TEST(AsyncSocket, ARetiredSocketSendsWhatWasQueuedThenClosesAndIsSilent) {
         watch = connecting;
         AsyncSocket::retire(std::move(connecting), 10000);
         const QStringList atRetire = lateRec.events();
-        if (!onQueue) EXPECT_TRUE(atRetire.isEmpty());
+        if (!onQueue) {
+            EXPECT_TRUE(atRetire.isEmpty());
+        }
         ASSERT_TRUE(test::waitUntil([&] { return late.received == "hello\nbye\n"; }));
         ASSERT_TRUE(test::waitUntil(
             [&] { return late.peer && late.peer->state() != QAbstractSocket::ConnectedState; }));

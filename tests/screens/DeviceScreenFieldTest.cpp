@@ -9,12 +9,12 @@
 #include <QMenu>
 #include <QTest>
 
-#include "ScreenRig.h"
 #include "core/KavoraGlobalDatabase.h"
 #include "core/Timings.h"
 #include "discovery/IpSuggestionPopup.h"
 #include "discovery/SearchDeviceViewController.h"
 #include "discovery/ShowDeviceViewController.h"
+#include "rig/DeviceScreensRig.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -22,7 +22,7 @@ using namespace kavora;
 namespace {
 
 struct Screens : ::testing::Test {
-    test::ScreenRig rig;
+    test::DeviceScreensRig rig;
     void SetUp() override {
         // No receiver answers here: an ageing pass would show the search screen in the middle
         // of a case, so none runs while the test lasts.

@@ -6,13 +6,13 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "ScreenRig.h"
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalDatabase.h"
 #include "discovery/DeviceTableCells.h"
 #include "discovery/DeviceTableView.h"
 #include "discovery/HistoryDeviceViewController.h"
 #include "discovery/HistoryLayout.h"
+#include "rig/DeviceScreensRig.h"
 #include "support/TestUtil.h"
 #include "widgets/ScreenGeometry.h"
 
@@ -89,7 +89,7 @@ TEST(HistoryLayout, OffLineRowsNewestFiveLeastRecentAtTheTop) {
 TEST(HistoryScreen, AFoundReceiverMovesBetweenTheTables) {
     for (const int records : {0, 1, 5, 7}) {
         SCOPED_TRACE(records);
-        test::ScreenRig rig;
+        test::DeviceScreensRig rig;
         fake::FakeDiscoveryResponder& receiver = rig.addReceiver("Meeting Room");
         receiver.setSilent(true);
         const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
@@ -147,7 +147,7 @@ TEST(HistoryScreen, AFoundReceiverMovesBetweenTheTables) {
 }
 
 TEST(HistoryScreen, ConnectHandsTheRowsReceiverAndOwnManagerToTheListScreen) {
-    test::ScreenRig rig;
+    test::DeviceScreensRig rig;
     rig.addReceiver("Meeting Room");
     rig.addReceiver("Lobby Display");
     HistoryDeviceViewController history;

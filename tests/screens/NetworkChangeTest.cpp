@@ -4,12 +4,12 @@
 
 #include <QLabel>
 
-#include "ScreenRig.h"
 #include "core/KavoraGlobal.h"
 #include "core/Timings.h"
 #include "core/WifiClient.h"
 #include "discovery/SearchDeviceViewController.h"
 #include "discovery/ShowDeviceViewController.h"
+#include "rig/DeviceScreensRig.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -49,7 +49,7 @@ const char* name(Shown s) {
 TEST(NetworkChange, ScreensFollowTheWatcher) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(name(c.shown)) + (c.network ? " / network" : " / none"));
-        test::ScreenRig rig;
+        test::DeviceScreensRig rig;
         Timings::current().discoveredAgeing = 60000;  // no ageing pass during the case
         fake::FakeDiscoveryResponder& receiver = rig.addReceiver("Meeting Room");
         rig.makeScreens();

@@ -1,7 +1,8 @@
 // The session screen against the fake receiver on 127.0.0.1: which channels a receiver gets, the
 // receiver's identity on screen, the teardown, the buttons' decisions and the gear menu.
+#include <gtest/gtest.h>
+
 #include <QAction>
-#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -9,11 +10,15 @@
 
 #include "core/AppNotifications.h"
 #include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
+#include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "core/settings.h"
 #include "platform/NotificationCenter.h"
-#include "session/ScreenRig.h"
+#include "platform/UserDefaults.h"
+#include "rig/SessionScreenRig.h"
 #include "support/LogCapture.h"
+#include "support/TestUtil.h"
 #include "widgets/FlatButton.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/PlainTextLabel.h"
@@ -24,7 +29,7 @@ using fake::FakeSessionControlPort;
 
 namespace {
 
-using SessionScreen = test::ScreenFixture;
+struct SessionScreen : ::testing::Test, test::SessionScreenRig {};
 
 QString tipIdentifier() {
     return MasterControlWarnWindowController::sharedInteractionTipWindow()
@@ -54,17 +59,17 @@ TEST_F(SessionScreen, WhichChannelsAReceiverGets) {
         {"Telm variant", kMasterControl, false, 3, true, false, 1},
         {"Windows without bit 20", 0x200, true, 0, false, false, 0},
     };
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);  // no re-dials
-    directCast.answerHeartbeats(true);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);  // no re-dials
+    receiver.directCast.answerHeartbeats(true);
     // Periods long enough that answers held up by a busy machine never add up to a re-dial.
     Timings::current().sessionHeartbeat = 100;
     Timings::current().directCastHeartbeat = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int controlBefore = control.recording().connectionCount();
-        const int directBefore = directCast.recording().connectionCount();
-        const qsizetype controlBeats = control.receivedWithKey("heartbeat").size();
-        const qsizetype directBeats = directCast.heartbeats().size();
+        const int controlBefore = receiver.control.recording().connectionCount();
+        const int directBefore = receiver.directCast.recording().connectionCount();
+        const qsizetype controlBeats = receiver.control.receivedWithKey("heartbeat").size();
+        const qsizetype directBeats = receiver.directCast.heartbeats().size();
         choose(c.features);
         KavoraGlobal::setIsWindowReceiver(c.windows);
         KavoraGlobal::setTelmAtvVersion(c.telm);
@@ -74,12 +79,14 @@ TEST_F(SessionScreen, WhichChannelsAReceiverGets) {
         // Each channel it gets beats past its first tick; a few periods more open nothing else.
         EXPECT_TRUE(test::waitUntil([&] {
             return (!c.sessionControl ||
-                    control.receivedWithKey("heartbeat").size() >= controlBeats + 2) &&
-                   (!c.directCast || directCast.heartbeats().size() >= directBeats + 2);
+                    receiver.control.receivedWithKey("heartbeat").size() >= controlBeats + 2) &&
+                   (!c.directCast || receiver.directCast.heartbeats().size() >= directBeats + 2);
         }));
         test::spin(static_cast<int>(3 * Timings::current().sessionHeartbeat));
-        EXPECT_EQ(control.recording().connectionCount() - controlBefore, c.sessionControl ? 1 : 0);
-        EXPECT_EQ(directCast.recording().connectionCount() - directBefore, c.directCast ? 1 : 0);
+        EXPECT_EQ(receiver.control.recording().connectionCount() - controlBefore,
+                  c.sessionControl ? 1 : 0);
+        EXPECT_EQ(receiver.directCast.recording().connectionCount() - directBefore,
+                  c.directCast ? 1 : 0);
         EXPECT_EQ(log.count("byom.start 127.0.0.1"), 1);
         EXPECT_EQ(log.count("files.startServer"), 1);
         screen->cast_disConnectOperator();
@@ -90,8 +97,8 @@ TEST_F(SessionScreen, WhichChannelsAReceiverGets) {
 }
 
 TEST_F(SessionScreen, ShowsTheReceiversNameAsPlainTextAndItsPreviewChoice) {
-    control.replyClientInfo({"<b>Hall</b> & co", 90, 0, "android", "x", true});
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
+    receiver.control.replyClientInfo({"<b>Hall</b> & co", 90, 0, "android", "x", true});
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
     choose(kMasterControl);
     start();
     EXPECT_EQ(screen->connectSucceed_connectDeviceName()->text(), "Room 1");
@@ -126,13 +133,13 @@ TEST_F(SessionScreen, AReceiverReachedByAddressWithoutANameShowsOnlyItsAddress) 
 }
 
 TEST_F(SessionScreen, DisconnectSendsItsLastMessageThenClosesBothChannelsAndHearsNothingMore) {
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
-    directCast.answerHeartbeats(true);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
+    receiver.directCast.answerHeartbeats(true);
     choose(kMasterControl);
     start();
     ASSERT_TRUE(test::waitUntil([&] {
-        return control.receivedWithKey("heartbeat").size() >= 3 &&
-               directCast.heartbeats().size() >= 3;
+        return receiver.control.receivedWithKey("heartbeat").size() >= 3 &&
+               receiver.directCast.heartbeats().size() >= 3;
     }));
     screen->connectSucceed_disconnectButton()->click();
 
@@ -143,14 +150,14 @@ TEST_F(SessionScreen, DisconnectSendsItsLastMessageThenClosesBothChannelsAndHear
     EXPECT_EQ(KavoraGlobal::getMasterConSocket(), nullptr);
     EXPECT_EQ(KavoraGlobal::getDirectCastSocket(), nullptr);
     ASSERT_TRUE(test::waitUntil([&] {
-        return control.recording().openConnectionCount() == 0 &&
-               directCast.recording().openConnectionCount() == 0;
+        return receiver.control.recording().openConnectionCount() == 0 &&
+               receiver.directCast.recording().openConnectionCount() == 0;
     }));
     // "disconnect" went out, and was the last thing this session wrote.
-    const QList<QJsonObject> sent = control.received(1);
+    const QList<QJsonObject> sent = receiver.control.received(1);
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.last(), (QJsonObject{{"disconnect", "N"}}));
-    EXPECT_EQ(control.receivedWithKey("disconnect").size(), 1);
+    EXPECT_EQ(receiver.control.receivedWithKey("disconnect").size(), 1);
     EXPECT_EQ(log.count("cast.stopForDisconnect"), 1);
     EXPECT_LT(log.calls.indexOf("byom.close 1 1"), log.calls.indexOf("byom.quit"));
     ASSERT_TRUE(test::waitUntil([&] { return log.count("byom.stop") == 1; }));
@@ -159,8 +166,8 @@ TEST_F(SessionScreen, DisconnectSendsItsLastMessageThenClosesBothChannelsAndHear
 
     // Afterwards nothing of the old session is heard: no timers, no observers, no answers.
     const QStringList calls = log.calls;
-    const int controlMessages = control.recording().messageCount();
-    const int directMessages = directCast.recording().messageCount();
+    const int controlMessages = receiver.control.recording().messageCount();
+    const int directMessages = receiver.directCast.recording().messageCount();
     NotificationCenter::defaultCenter().post(kStopBeforeAppWillExit);
     NotificationCenter::defaultCenter().post("sendClientInformation");
     NotificationCenter::defaultCenter().post("iniativeCancelRequestCast");
@@ -168,23 +175,24 @@ TEST_F(SessionScreen, DisconnectSendsItsLastMessageThenClosesBothChannelsAndHear
     test::spin(static_cast<int>(4 * Timings::current().sessionHeartbeat));  // the ticks it had
     EXPECT_EQ(list.ended, 1);
     EXPECT_EQ(log.calls, calls);
-    EXPECT_EQ(control.recording().messageCount(), controlMessages);
-    EXPECT_EQ(directCast.recording().messageCount(), directMessages);
+    EXPECT_EQ(receiver.control.recording().messageCount(), controlMessages);
+    EXPECT_EQ(receiver.directCast.recording().messageCount(), directMessages);
     EXPECT_FALSE(screen->masterControlChannel()->masterConTimer().isActive());
     EXPECT_FALSE(screen->directCastChannel()->directCastTimer().isActive());
 }
 
 TEST_F(SessionScreen, TheReceiversDisconnectEndsTheSessionWithoutADisconnectMessage) {
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
     choose(kMasterControl);
     start();
-    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
-    control.disconnectClient();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.recording().connectionCount() == 1; }));
+    receiver.control.disconnectClient();
     ASSERT_TRUE(test::waitUntil([&] { return list.ended == 1; }));
     EXPECT_EQ(pages->currentWidget(), listPage);
     EXPECT_TRUE(screen->isIniativeDisconnect());  // set again afterwards
     test::spin(100);
-    EXPECT_TRUE(control.receivedWithKey("disconnect").isEmpty());
+    EXPECT_TRUE(receiver.control.receivedWithKey("disconnect").isEmpty());
 }
 
 TEST_F(SessionScreen, TheApplicationsEndDisconnects) {
@@ -192,18 +200,21 @@ TEST_F(SessionScreen, TheApplicationsEndDisconnects) {
     start();
     NotificationCenter::defaultCenter().post(kStopBeforeAppWillExit);
     EXPECT_EQ(list.ended, 1);
-    ASSERT_TRUE(test::waitUntil([&] { return control.receivedWithKey("disconnect").size() == 1; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return receiver.control.receivedWithKey("disconnect").size() == 1; }));
 }
 
 TEST_F(SessionScreen, ASilentReceiverIsRedialledAndASessionThatStaysSilentEnds) {
     choose(kMasterControl);
     start();
-    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.recording().connectionCount() == 1; }));
     // Accepting but silent: a new connection every five ticks.
-    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() >= 3; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.recording().connectionCount() >= 3; }));
     EXPECT_EQ(list.ended, 0);
     // Gone altogether: the session ends at the fourth re-dial in a row.
-    control.stop();
+    receiver.control.stop();
     ASSERT_TRUE(test::waitUntil([&] { return list.ended == 1; }, 10000));
     EXPECT_EQ(pages->currentWidget(), listPage);
 }
@@ -213,22 +224,24 @@ TEST_F(SessionScreen, TheReceiversCastCommandsStartAndStopTheCast) {
     const auto starts = [&] {
         return logs.lines().filter("recv start command from receiver").size();
     };
-    directCast.answerHeartbeats(true);
+    receiver.directCast.answerHeartbeats(true);
     choose(0);
     start();
-    ASSERT_TRUE(test::waitUntil([&] { return directCast.recording().connectionCount() == 1; }));
-    directCast.sendCommand(768);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.directCast.recording().connectionCount() == 1; }));
+    receiver.directCast.sendCommand(768);
     ASSERT_TRUE(test::waitUntil([&] { return log.count("cast.start 1") == 1; }));
     EXPECT_LT(log.calls.indexOf("cast.createCastView"), log.calls.indexOf("cast.start 1"));
     KavoraGlobal::setIsCasting(true);
-    ASSERT_TRUE(test::waitUntil([&] { return directCast.heartbeats().size() >= 2; }));
-    directCast.sendCommand(768);  // already casting: nothing
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.directCast.heartbeats().size() >= 2; }));
+    receiver.directCast.sendCommand(768);  // already casting: nothing
     // Read on its own (a read gives one command), before the stop.
     ASSERT_TRUE(test::waitUntil([&] { return starts() == 2; }));
-    directCast.sendCommand(769);
+    receiver.directCast.sendCommand(769);
     ASSERT_TRUE(test::waitUntil([&] { return log.count("cast.stop") == 1; }));
     EXPECT_EQ(log.count("cast.start 1"), 1);
-    ASSERT_TRUE(test::waitUntil([&] { return directCast.heartbeats().last().status == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.directCast.heartbeats().last().status == 1; }));
     KavoraGlobal::setIsCasting(false);
 }
 
@@ -252,18 +265,19 @@ TEST_F(SessionScreen, TheCastAndPreviewButtonsFollowTheModeratorsRules) {
     };
     // The receiver's heartbeat replies carry the rules; they keep the channel's reads going.
     FakeSessionControlPort::HeartbeatReply rules;
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
     choose(kMasterControl);
     start();
-    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.recording().connectionCount() == 1; }));
     for (const Case& c : casts) {
         SCOPED_TRACE(c.name);
         rules.castMode = static_cast<int>(c.castMode);
-        control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
+        receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
         ASSERT_TRUE(test::waitUntil([&] { return KavoraGlobal::getCastMode() == c.castMode; }));
         closeTip();
         log.calls.clear();
-        const auto requests = control.receivedWithKey("requestCast").size();
+        const auto requests = receiver.control.receivedWithKey("requestCast").size();
         KavoraGlobal::setServerVersionCode(c.version);
         KavoraGlobal::setIsHostPreview(c.preview);
         screen->connectSucceed_castButtonClickAction();
@@ -279,9 +293,10 @@ TEST_F(SessionScreen, TheCastAndPreviewButtonsFollowTheModeratorsRules) {
             EXPECT_EQ(tipIdentifier(), c.tip);
         }
         if (!c.sent.isEmpty()) {
-            ASSERT_TRUE(test::waitUntil(
-                [&] { return control.receivedWithKey("requestCast").size() == requests + 1; }));
-            EXPECT_EQ(control.receivedWithKey("requestCast").last(),
+            ASSERT_TRUE(test::waitUntil([&] {
+                return receiver.control.receivedWithKey("requestCast").size() == requests + 1;
+            }));
+            EXPECT_EQ(receiver.control.receivedWithKey("requestCast").last(),
                       (QJsonObject{{"requestCast", 7}}));
         }
     }
@@ -291,7 +306,7 @@ TEST_F(SessionScreen, TheCastAndPreviewButtonsFollowTheModeratorsRules) {
     log.calls.clear();
     KavoraGlobal::setServerVersionCode(1);
     rules.castMode = 2;
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
     ASSERT_TRUE(test::waitUntil([&] { return KavoraGlobal::getCastMode() == 2; }));
     screen->connectSucceed_castButtonClickAction();
     ASSERT_TRUE(test::waitUntil([&] { return log.count("moderator.requestTimedOut") == 1; }));
@@ -328,8 +343,8 @@ TEST_F(SessionScreen, TheCastAndPreviewButtonsFollowTheModeratorsRules) {
         log.calls.clear();
         rules.mirrorMode = static_cast<int>(c.mirrorMode);
         rules.hardCodeState = static_cast<int>(c.hardCode);
-        control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
-        control.sendMessage(
+        receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer, rules);
+        receiver.control.sendMessage(
             {{"replyClientInfo", "N"}, {"deviceName", "Room 1"}, {"safeMode", c.safe}});
         ASSERT_TRUE(test::waitUntil([&] {
             return KavoraGlobal::getMirrorMode() == c.mirrorMode &&
@@ -353,22 +368,24 @@ TEST_F(SessionScreen, TheCastAndPreviewButtonsFollowTheModeratorsRules) {
 }
 
 TEST_F(SessionScreen, TheReceiversPreviewRequestsAndItsOtherMessages) {
-    control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
+    receiver.control.replyHeartbeat(FakeSessionControlPort::HeartbeatMode::Answer);
     choose(kMasterControl);
     start();
-    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
-    control.sendMessage(
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.recording().connectionCount() == 1; }));
+    receiver.control.sendMessage(
         {{"replyHeartbeat", 1}, {"castMode", 1}, {"mirrorMode", 1}, {"mirrorControl", 1}});
     ASSERT_TRUE(test::waitUntil([&] { return log.count("cast.startIfp") == 1; }));
-    control.reportInfo("Board", 270);
+    receiver.control.reportInfo("Board", 270);
     ASSERT_TRUE(test::waitUntil([&] { return log.count("cast.rotation 270") == 1; }));
     EXPECT_EQ(screen->connectSucceed_connectDeviceName()->text(), "Board");
-    ASSERT_TRUE(test::waitUntil([&] { return control.receivedWithKey("replyInfo").size() == 1; }));
-    control.sendMessage({{"inviteCast", "Hall"}});
-    control.sendMessage({{"replyCastRequest", 1}});
-    control.sendMessage({{"requestShareFile", "http://127.0.0.1/f.pdf"},
-                         {"name", "f.pdf"},
-                         {"mime", "application/pdf"}});
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.control.receivedWithKey("replyInfo").size() == 1; }));
+    receiver.control.sendMessage({{"inviteCast", "Hall"}});
+    receiver.control.sendMessage({{"replyCastRequest", 1}});
+    receiver.control.sendMessage({{"requestShareFile", "http://127.0.0.1/f.pdf"},
+                                  {"name", "f.pdf"},
+                                  {"mime", "application/pdf"}});
     ASSERT_TRUE(test::waitUntil(
         [&] { return log.count("files.offer Board f.pdf http://127.0.0.1/f.pdf") == 1; }));
     EXPECT_EQ(log.count("moderator.invite Hall"), 1);
@@ -376,7 +393,7 @@ TEST_F(SessionScreen, TheReceiversPreviewRequestsAndItsOtherMessages) {
     // Leaving cast mode 4 while waiting ends the waiting room.
     KavoraGlobal::setCastMode(4);
     KavoraGlobal::setIsWaitingRoomState(true);
-    control.sendMessage({{"replyHeartbeat", 2}, {"castMode", 1}});
+    receiver.control.sendMessage({{"replyHeartbeat", 2}, {"castMode", 1}});
     ASSERT_TRUE(test::waitUntil([&] { return log.count("moderator.exitWaitingRoom 0") == 1; }));
     KavoraGlobal::setIsWaitingRoomState(false);
 }
@@ -481,7 +498,4 @@ TEST_F(SessionScreen, ItsControlsShowWhenItLoadsInAWindowThatShows) {
     EXPECT_TRUE(screen->isVisible());
     EXPECT_TRUE(screen->connectSucceed_connectDeviceName()->isVisible());
     EXPECT_TRUE(screen->connectSucceed_disconnectButton()->isVisible());
-    // What the user sees, for a person to look at.
-    QDir().mkpath(QStringLiteral(KAVORA_GALLERY_DIR));
-    EXPECT_TRUE(screen->grab().save(QStringLiteral(KAVORA_GALLERY_DIR "/screen-session.png")));
 }

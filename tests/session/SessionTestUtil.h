@@ -12,8 +12,11 @@
 #include "core/KavoraGlobalSockets.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "core/UserDefaultsKeys.h"
 #include "fakereceiver/FakeTcpPort.h"
 #include "platform/UserDefaults.h"
+#include "rig/FakeReceivers.h"
+#include "rig/ProcessState.h"
 #include "session/DirectCastChannel.h"
 #include "session/SessionControlChannel.h"
 #include "support/TestUtil.h"
@@ -23,28 +26,11 @@ namespace kavora::test {
 // Heartbeat timers that never fire on their own: the tests tick by hand.
 inline constexpr std::int64_t kManualTicks = 3600 * 1000;
 
-struct SessionFixture : ::testing::Test {
-    void SetUp() override {
-        KavoraGlobal::resetForTesting();
-        KavoraGlobal::releaseSockets();
-        NetworkPorts::reset();
-        Timings::reset();
-        UserDefaults::standard().removeObjectForKey("KavoraMacClientName");
-    }
+struct SessionFixture : ::testing::Test, private FreshProcessState {
+    void SetUp() override { UserDefaults::standard().removeObjectForKey(kKavoraMacClientName); }
     // The fake receivers whose connections must be closed before a test ends.
-    std::vector<fake::FakeTcpPort*> receivers;
-    void TearDown() override {
-        KavoraGlobal::releaseSockets();
-        // The let-go sockets finish on their queues and hand those back to the main thread:
-        // that must happen before the process ends.
-        for (fake::FakeTcpPort* port : receivers)
-            waitUntil([port] { return port->recording().openConnectionCount() == 0; });
-        spin(50);
-        KavoraGlobal::resetForTesting();
-        NetworkPorts::reset();
-        Timings::reset();
-        spin(20);
-    }
+    std::vector<const fake::FakeTcpPort*> receivers;
+    void TearDown() override { endSenderSockets(receivers); }
 };
 
 // Records what the session-control channel hands up, on the main thread.

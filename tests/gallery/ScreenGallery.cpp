@@ -1,5 +1,6 @@
-// Renders the screens to PNG files under the build tree (gallery/), so that a person can look at
-// what users see: the searching screen, the list of receivers, the history and the gear menu.
+// Draws the screens into PNG files under the build tree (gallery/), so that a person can look at
+// what users see: the searching screen, the list of receivers, the history, the gear menu and
+// the session screen.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -9,12 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ScreenRig.h"
 #include "core/KavoraGlobalDatabase.h"
 #include "discovery/DeviceTableView.h"
 #include "discovery/HistoryDeviceViewController.h"
 #include "discovery/SearchDeviceViewController.h"
 #include "discovery/ShowDeviceViewController.h"
+#include "rig/DeviceScreensRig.h"
+#include "rig/SessionScreenRig.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -39,7 +41,7 @@ double now() {
 }  // namespace
 
 TEST(ScreenGallery, SearchingScreenWithAndWithoutANetwork) {
-    test::ScreenRig rig;
+    test::DeviceScreensRig rig;
     rig.makeScreens();
     save(rig.screens->search(), "screen-searching");
     rig.setNoNetwork();
@@ -48,7 +50,7 @@ TEST(ScreenGallery, SearchingScreenWithAndWithoutANetwork) {
 }
 
 TEST(ScreenGallery, ListWithTwoReceiversHistoryAndGearMenu) {
-    test::ScreenRig rig;
+    test::DeviceScreensRig rig;
     rig.addReceiver("Meeting Room");
     rig.addReceiver("Lobby Display");
     KavoraGlobal::db_insertOrUpdate({{"127.0.0.2", "Meeting Room", now() - 3 * 3600}});
@@ -79,4 +81,13 @@ TEST(ScreenGallery, ListWithTwoReceiversHistoryAndGearMenu) {
     ASSERT_TRUE(history);
     ASSERT_TRUE(test::waitUntil([&] { return history->deviceListArray().size() == 2; }));
     save(history, "screen-history");
+}
+
+TEST(ScreenGallery, SessionScreen) {
+    test::SessionScreenRig rig;
+    rig.choose(0);
+    rig.main.resize(800, 500);
+    rig.main.show();
+    rig.start();
+    save(rig.screen.get(), "screen-session");
 }

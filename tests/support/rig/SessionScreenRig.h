@@ -8,11 +8,9 @@
 
 #include "byom/BYOMManager.h"
 #include "core/Device.h"
-#include "fakereceiver/FakeCommandPort.h"
-#include "fakereceiver/FakeDirectCastPort.h"
-#include "fakereceiver/FakeSessionControlPort.h"
+#include "rig/FakeReceivers.h"
+#include "rig/ProcessState.h"
 #include "session/ConnectSucceedViewController.h"
-#include "session/SessionTestUtil.h"
 
 namespace kavora::test {
 
@@ -122,81 +120,30 @@ struct ListOperator : ConnectSucceedOperator {
     int ended = 0;
 };
 
-struct ScreenFixture : SessionFixture {
-    void SetUp() override {
-        SessionFixture::SetUp();
-        for (fake::FakeTcpPort* port :
-             std::initializer_list<fake::FakeTcpPort*>{&control, &directCast, &command})
-            ASSERT_TRUE(port->listen("127.0.0.1", 0));
-        receivers = {&control, &directCast, &command};
-        NetworkPorts::current().sessionControl = control.port();
-        NetworkPorts::current().directCast = directCast.port();
-        NetworkPorts::current().command = command.port();
-        Timings::current().sessionHeartbeat = 25;
-        Timings::current().directCastHeartbeat = 25;
-        Timings::current().byomStopDelay = 60;
-        Timings::current().interactionTipTimeout = 80;
-        KavoraGlobal::createPingQueue();
-        main.setCentralWidget(pages);
-        pages->addWidget(listPage);
-        KavoraGlobal::setOnlyWindow(&main);
-        list.window = pages;
-        list.listPage = listPage;
-    }
-    void TearDown() override {
-        screen.reset();
-        KavoraGlobal::releaseQueues();
-        SessionFixture::TearDown();
-    }
+// The session screen of a confirmed connection with the receiver on 127.0.0.1, its
+// channels' heartbeats every 25 ms.
+class SessionScreenRig : private FreshProcessState {
+public:
+    SessionScreenRig();
+    ~SessionScreenRig();
+    SessionScreenRig(const SessionScreenRig&) = delete;
+    SessionScreenRig& operator=(const SessionScreenRig&) = delete;
 
     // The chosen receiver; features as the receiver states them.
-    void choose(std::int64_t features, const QString& name = "Room 1") {
-        auto device = std::make_shared<Device>();
-        device->setMHostIp("127.0.0.1");
-        device->setMDevicename(name);
-        device->setMServer_features(features);
-        KavoraGlobal::setChoseDevice(device);
-    }
+    void choose(std::int64_t features, const QString& name = QStringLiteral("Room 1"));
     // Confirms the connection as the list screen does: content first, start-up, then operator.
-    ConnectSucceedViewController& start() {
-        SessionServices services;
-        services.castControl = [this](ConnectSucceedViewController&) {
-            auto made = std::make_unique<RecordingCast>(log);
-            cast = made.get();
-            return made;
-        };
-        services.moderator = [this](ConnectSucceedViewController&) {
-            return std::make_unique<RecordingModerator>(log);
-        };
-        services.authorization = [this](ConnectSucceedViewController&) {
-            return std::make_unique<RecordingAuthorization>(log);
-        };
-        services.fileSharing = [this](ConnectSucceedViewController&) {
-            return std::make_unique<RecordingFiles>(log);
-        };
-        services.byom = &byom;
-        services.showAbout = [this] { log.calls << "about"; };
-        KavoraGlobal::setIsConnecting(true);
-        screen = std::make_unique<ConnectSucceedViewController>(services);
-        pages->addWidget(screen.get());
-        pages->setCurrentWidget(screen.get());
-        screen->viewDidLoad();
-        screen->setConnectSucceedDelegate(&list);
-        return *screen;
-    }
+    ConnectSucceedViewController& start();
 
     static constexpr std::int64_t kMasterControl = 1 << 20;
 
-    fake::FakeSessionControlPort control;
-    fake::FakeDirectCastPort directCast;
-    fake::FakeCommandPort command;
+    ReceiverPorts receiver{QStringLiteral("127.0.0.1")};
     CallLog log;
     RecordingByom byom{log};
     RecordingCast* cast = nullptr;
     ListOperator list;
     QMainWindow main;
-    QStackedWidget* pages = new QStackedWidget;
-    QWidget* listPage = new QWidget;
+    QStackedWidget* pages = new QStackedWidget;  // main's
+    QWidget* listPage = new QWidget;             // pages'
     std::unique_ptr<ConnectSucceedViewController> screen;
 };
 

@@ -1,9 +1,6 @@
-#include "ScreenRig.h"
-
-#include <gtest/gtest.h>
+#include "rig/DeviceScreensRig.h"
 
 #include "core/KavoraGlobal.h"
-#include "core/NetworkPorts.h"
 #include "core/ReceiverDatabase.h"
 #include "core/Timings.h"
 #include "core/WifiClient.h"
@@ -12,13 +9,8 @@
 
 namespace kavora::test {
 
-ScreenRig::ScreenRig() {
-    KavoraGlobal::resetForTesting();
-    NetworkPorts::reset();
-    Timings::reset();
+DeviceScreensRig::DeviceScreensRig() {
     ReceiverDatabase::setDefaultDatabase(ReceiverDatabase::openInMemory(1));
-    NetworkPorts::current().discoveryBind = 0;
-    NetworkPorts::current().discoveryDestination.clear();  // no receivers until added
     Timings::current().discoveryInterval = 100;
     Timings::current().discoveredAgeing = 600;
     Timings::current().textFieldMouseDown = 1;
@@ -29,7 +21,7 @@ ScreenRig::ScreenRig() {
     window.resize(860, 630);
 }
 
-ScreenRig::~ScreenRig() {
+DeviceScreensRig::~DeviceScreensRig() {
     screens.reset();
     window.hide();
     while (window.count() > 0) {
@@ -42,12 +34,9 @@ ScreenRig::~ScreenRig() {
     WifiClient::sharedWiFiClient().setMonitor(nullptr);
     restoreHostEnvironment();
     ReceiverDatabase::setDefaultDatabase(nullptr);
-    NetworkPorts::reset();
-    Timings::reset();
-    KavoraGlobal::resetForTesting();
 }
 
-void ScreenRig::setNetwork(const QString& ssid) {
+void DeviceScreensRig::setNetwork(const QString& ssid) {
     host_.interfaces.clear();
     host_.files.clear();
     host_.addInterface("lo", {"127.0.0.1"}, true, true);
@@ -57,7 +46,7 @@ void ScreenRig::setNetwork(const QString& ssid) {
     wifi->set({true, true, ssid, ssid, "wlan0"});
 }
 
-void ScreenRig::setNoNetwork() {
+void DeviceScreensRig::setNoNetwork() {
     host_.interfaces.clear();
     host_.files.clear();
     host_.addInterface("lo", {"127.0.0.1"}, true, true);
@@ -65,30 +54,17 @@ void ScreenRig::setNoNetwork() {
     wifi->set({true, false, "", "", ""});
 }
 
-fake::FakeDiscoveryResponder& ScreenRig::addReceiver(const QString& name, const QString& features) {
+fake::FakeDiscoveryResponder& DeviceScreensRig::addReceiver(const QString& name,
+                                                            const QString& features) {
     const QString address = QStringLiteral("127.0.0.%1").arg(receivers.size() + 2);
-    auto receiver = std::make_unique<fake::FakeDiscoveryResponder>();
-    QString error;
-    EXPECT_TRUE(receiver->listen(address, 0, &error)) << error.toStdString();
-    fake::FakeDiscoveryResponder::Script script;
-    script.name = name;
-    script.features = features;
-    receiver->setScript(script);
-    QString& destination = NetworkPorts::current().discoveryDestination;
-    if (!destination.isEmpty()) destination += ",";
-    destination += QStringLiteral("%1:%2").arg(address).arg(receiver->port());
-    receivers.push_back(std::move(receiver));
-    return *receivers.back();
+    return receivers.announce(address, name, features);
 }
 
-bool ScreenRig::answersTaken() const {
-    int sent = 0;
-    for (const auto& receiver : receivers)
-        sent += receiver->answered();
-    return manager && manager->received == sent;
+bool DeviceScreensRig::answersTaken() const {
+    return manager && manager->received == receivers.answered();
 }
 
-void ScreenRig::makeScreens() {
+void DeviceScreensRig::makeScreens() {
     manager = std::make_unique<CountingDevicesManager>(false, 0);
     DeviceListScreens::Options options;
     options.manager = manager.get();

@@ -14,6 +14,8 @@
 #include "discovery/DevicesManager.h"
 #include "fakereceiver/FakeDiscoveryResponder.h"
 #include "platform/UserDefaults.h"
+#include "rig/FakeReceivers.h"
+#include "rig/ProcessState.h"
 #include "support/FakeHostEnvironment.h"
 #include "support/FakeWifiMonitor.h"
 
@@ -57,10 +59,12 @@ public:
     int received = 0;
 };
 
-class ScreenRig {
+class DeviceScreensRig : private FreshProcessState {
 public:
-    ScreenRig();
-    ~ScreenRig();
+    DeviceScreensRig();
+    ~DeviceScreensRig();
+    DeviceScreensRig(const DeviceScreensRig&) = delete;
+    DeviceScreensRig& operator=(const DeviceScreensRig&) = delete;
 
     // On a Wi-Fi network of that name, or on none. Tells the Wi-Fi client's watchers.
     void setNetwork(const QString& ssid);
@@ -78,7 +82,7 @@ public:
     RecordingConnector* listConnector = nullptr;
     RecordingConnector* searchConnector = nullptr;
     FakeWifiMonitor* wifi = nullptr;
-    std::vector<std::unique_ptr<fake::FakeDiscoveryResponder>> receivers;
+    AnnouncedReceivers receivers;
     int logArchives = 0;
     int aboutShown = 0;
     int nameShown = 0;

@@ -1,4 +1,4 @@
-// Renders every shared widget and window to PNG files under the build tree (gallery/), so that a
+// Draws every shared widget and window into PNG files under the build tree (gallery/), so that a
 // person can look at what users see.
 #include <gtest/gtest.h>
 
