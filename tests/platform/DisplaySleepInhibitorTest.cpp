@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/DisplaySleepInhibitor.h"
-#include "platform/SerialQueue.h"
+#include "support/FakeDBusService.h"
 #include "support/PrivateDBus.h"
 #include "support/TestUtil.h"
 
@@ -35,17 +35,10 @@ public slots:
 TEST(DisplaySleepInhibitor, InhibitsUntilReleasedOnce) {
     test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    SerialQueue saverQueue("test.screensaver");
-    FakeScreenSaver* saver = nullptr;
-    bool registered = false;
-    saverQueue.sync([&] {
-        QDBusConnection server = bus.connect();
-        saver = new FakeScreenSaver;
-        registered = server.registerService("org.freedesktop.ScreenSaver") &&
-                     server.registerObject("/org/freedesktop/ScreenSaver", saver,
-                                           QDBusConnection::ExportAllSlots);
-    });
-    ASSERT_TRUE(registered);
+    test::FakeDBusService service(bus.address(), "org.freedesktop.ScreenSaver");
+    FakeScreenSaver* saver =
+        service.add("/org/freedesktop/ScreenSaver", std::make_unique<FakeScreenSaver>());
+    ASSERT_TRUE(service.start());
     const auto calls = [&] {
         std::lock_guard guard(saver->lock);
         return saver->calls;
@@ -60,7 +53,6 @@ TEST(DisplaySleepInhibitor, InhibitsUntilReleasedOnce) {
     EXPECT_TRUE(test::waitUntil([&] { return calls().size() == 2; }));
     test::spin(100);
     EXPECT_EQ(calls(), (QStringList{"Inhibit Kavora|casting", "UnInhibit 42"}));
-    saverQueue.sync([&] { delete saver; });
 }
 
 TEST(DisplaySleepInhibitor, NoneWithAReasonWithoutScreenSaver) {

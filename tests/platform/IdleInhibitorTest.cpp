@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "platform/IdleInhibitor.h"
-#include "platform/SerialQueue.h"
+#include "support/FakeDBusService.h"
 #include "support/PrivateDBus.h"
 #include "support/TestUtil.h"
 
@@ -46,17 +46,10 @@ TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
     test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     // The login manager answers on a thread of its own while the caller blocks.
-    SerialQueue managerQueue("test.login1");
-    FakeLoginManager* manager = nullptr;
-    bool registered = false;
-    managerQueue.sync([&] {
-        QDBusConnection server = bus.connect();
-        manager = new FakeLoginManager;
-        registered = server.registerService("org.freedesktop.login1") &&
-                     server.registerObject("/org/freedesktop/login1", manager,
-                                           QDBusConnection::ExportAllSlots);
-    });
-    ASSERT_TRUE(registered);
+    test::FakeDBusService login1(bus.address(), "org.freedesktop.login1");
+    FakeLoginManager* manager =
+        login1.add("/org/freedesktop/login1", std::make_unique<FakeLoginManager>());
+    ASSERT_TRUE(login1.start());
 
     QDBusConnection client = bus.connect();
     QString error;
@@ -71,7 +64,6 @@ TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
     EXPECT_TRUE(test::waitUntil([&] { return readEndClosed(writeEnd); }));
 
     ::close(writeEnd);
-    managerQueue.sync([&] { delete manager; });
 }
 
 TEST(IdleInhibitor, NoneWithAReasonWithoutLoginManagerOrBus) {

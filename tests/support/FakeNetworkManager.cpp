@@ -6,7 +6,9 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMap>
+#include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace kavora::test {
 namespace {
@@ -88,31 +90,14 @@ FakeNetworkManager::Connection FakeNetworkManager::wired(const QString& id, cons
 }
 
 FakeNetworkManager::FakeNetworkManager(const QString& busAddress)
-    : connectionName_(QStringLiteral("kavora-fake-nm-%1").arg(reinterpret_cast<quintptr>(this))),
-      bus_(QDBusConnection::connectToBus(busAddress, connectionName_)),
-      objects_(std::make_unique<FakeNetworkManagerObjects>()) {
+    : service_(busAddress, QLatin1String(kService)),
+      objects_(service_.add(QLatin1String(kRoot), std::make_unique<FakeNetworkManagerObjects>())) {
     qDBusRegisterMetaType<QList<QDBusObjectPath>>();
     setActiveConnections({});
-    // Registered while it still lives on this thread: the bus gives the object helpers of its
-    // own as children, which it cannot do for an object of another thread (the helpers would be
-    // left without a parent and be used after they are gone). They move with it to its thread,
-    // where its calls are answered.
-    serving_ = bus_.isConnected() &&
-               bus_.registerVirtualObject(QLatin1String(kRoot), objects_.get(),
-                                          QDBusConnection::SubPath) &&
-               bus_.registerService(QLatin1String(kService));
-    thread_.setObjectName(QStringLiteral("fake NetworkManager"));
-    thread_.start();
-    objects_->moveToThread(&thread_);
+    serving_ = service_.start();
 }
 
-FakeNetworkManager::~FakeNetworkManager() {
-    bus_.unregisterService(QLatin1String(kService));
-    bus_.unregisterObject(QLatin1String(kRoot), QDBusConnection::UnregisterTree);
-    QDBusConnection::disconnectFromBus(connectionName_);
-    thread_.quit();
-    thread_.wait();
-}
+FakeNetworkManager::~FakeNetworkManager() = default;
 
 void FakeNetworkManager::setActiveConnections(const QList<Connection>& connections) {
     // Fresh object numbers each time, as NetworkManager gives a new object to each activation.
@@ -172,11 +157,11 @@ int FakeNetworkManager::readCount() const {
 
 void FakeNetworkManager::announce(const QString& objectPath, const QString& interface,
                                   const QVariantMap& changed) {
-    if (!bus_.isConnected()) return;
+    if (!service_.connection().isConnected()) return;
     QDBusMessage signal = QDBusMessage::createSignal(objectPath, QLatin1String(kProperties),
                                                      QStringLiteral("PropertiesChanged"));
     signal << interface << changed << QStringList();
-    bus_.send(signal);
+    service_.connection().send(signal);
 }
 
 }  // namespace kavora::test

@@ -2,15 +2,14 @@
 // The parts of NetworkManager's D-Bus interface that the Wi-Fi monitor reads: the manager's
 // active and primary connections, each active connection's name, type, state, device and access
 // point, the device's interface name and the access point's SSID. It owns NetworkManager's name
-// on a (private) bus and answers from a thread of its own, so that blocking calls made on the
-// main thread are answered.
+// on a (private) bus and answers from a thread of its own (FakeDBusService), so that blocking
+// calls made on the main thread are answered.
 #include <QByteArray>
-#include <QDBusConnection>
 #include <QList>
 #include <QString>
-#include <QThread>
-#include <atomic>
-#include <memory>
+#include <QVariantMap>
+
+#include "support/FakeDBusService.h"
 
 namespace kavora::test {
 
@@ -46,12 +45,10 @@ public:
 private:
     void announce(const QString& path, const QString& interface, const QVariantMap& changed);
 
-    QString connectionName_;
     int generation_ = 0;
     QList<int> numbers_;  // object numbers of the current connections
-    QDBusConnection bus_;
-    QThread thread_;
-    std::unique_ptr<FakeNetworkManagerObjects> objects_;
+    FakeDBusService service_;
+    FakeNetworkManagerObjects* objects_;  // the service's
     bool serving_ = false;
 };
 
