@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/PlatformServices.h"
 #include "core/NetworkPorts.h"
 #include "fakereceiver/FakeMirrorSink.h"
 #include "mirroring/EncoderSettings.h"
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     NetworkPorts::current().mirrorStream = sink.port();
     auto device = std::make_shared<Device>();
     device->setMHostIp("127.0.0.1");
-    VideoSessionEnvironment env = VideoSessionEnvironment::forX11Display(parser.value("display"));
+    VideoSessionEnvironment env =
+        PlatformServices::linuxDesktop(parser.value("display")).cast.video;
     env.mainScreenRect = [=] { return std::optional<QRect>(QRect(0, 0, width, height)); };
     VideoDisplaySession session(device, env);
     const QSize encoded = session.encodedSize();

@@ -65,6 +65,7 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::applicationWillFinishLaunching() {
+    if (services_.installPlatform) services_.installPlatform();
     if (services_.acquireInstanceLock && !services_.acquireInstanceLock()) {
         KVLogInfo("another instance of {} runs: this one ends", kBundleIdentifier);
         applicationWillTerminate();

@@ -1,5 +1,5 @@
 // The neighbours start-up uses in the real application. Where a neighbour is not built yet its
-// entry is a stand-in that says so in the log; the lead wires each real one here as it lands.
+// entry is a stand-in that says so in the log.
 #include <QDateTime>
 #include <QPointer>
 
@@ -22,7 +22,6 @@
 #include "discovery/SharedConnectWindows.h"
 #include "discovery/ShowDeviceViewController.h"
 #include "mirroring/AudioOutputSwitcher.h"
-#include "platform/IdleInhibitor.h"
 #include "preview/H264Decoder.h"
 #include "preview/KVCAudioStreamPlayer.h"
 #include "update/AboutWindowController.h"
@@ -45,9 +44,8 @@ void collectAppLogs() {
 
 // The handshakes behind the two screens: the shared connect windows, and the session screen for
 // a confirmed connection.
-void connectScreens(DeviceListScreens& screens) {
+void connectScreens(DeviceListScreens& screens, SessionScreenStarter& sessions) {
     static SharedConnectWindows windows;
-    static SessionScreenStarter sessions;
     ShowDeviceViewController* list = screens.list();
     ConnectHandshakeSeams listSeams;
     listSeams.windows = &windows;
@@ -72,7 +70,8 @@ void connectScreens(DeviceListScreens& screens) {
 // The device-list and search screens as pages of the main window.
 class MainWindowScreens final : public DeviceScreens {
 public:
-    MainWindowScreens() {
+    explicit MainWindowScreens(SessionServices sessionServices)
+        : sessions_(std::move(sessionServices)) {
         auto* window = qobject_cast<MainWindow*>(KavoraGlobal::getOnlyWindow());
         DeviceListScreens::Options options;
         options.menuActions.about = [] {
@@ -83,7 +82,7 @@ public:
         };
         options.menuActions.log = collectAppLogs;
         screens_ = std::make_unique<DeviceListScreens>(window->screens(), std::move(options));
-        connectScreens(*screens_);
+        connectScreens(*screens_, sessions_);
     }
     QWidget* listView() override { return screens_->list(); }
     QWidget* searchView() override { return screens_->search(); }
@@ -93,6 +92,7 @@ public:
     }
 
 private:
+    SessionScreenStarter sessions_;  // outlives the screens' handshakes
     std::unique_ptr<DeviceListScreens> screens_;
 };
 
@@ -135,8 +135,9 @@ public:
 
 }  // namespace
 
-StartupServices StartupServices::defaults() {
+StartupServices StartupServices::defaults(const PlatformServices& platform) {
     StartupServices s;
+    s.installPlatform = [platform] { platform.install(); };
     s.acquireInstanceLock = [] {
         static InstanceLock lock;
         return lock.tryAcquire();
@@ -149,15 +150,17 @@ StartupServices StartupServices::defaults() {
     };
     s.initLogTool = [] { log::initLogTool(log::logOptions(KavoraGlobal::appCachePath())); };
     s.macCpuChipBrand = KavoraGlobal::readMacCpuChipBrand;
-    s.beginActivity = [] {
-        QString error;
-        std::unique_ptr<IdleInhibitor> inhibitor = IdleInhibitor::begin(
-            QStringLiteral("Kavora"), QStringLiteral("Kavora cast screen"), &error);
+    s.beginActivity = [begin = platform.beginIdleInhibitor] {
+        QString error = QStringLiteral("none on this machine");
+        std::unique_ptr<IdleInhibitor> inhibitor = begin ? begin(&error) : nullptr;
         if (!inhibitor)
             KVLogWarn("no idle inhibitor ({}): the machine may sleep while idle", error);
         return inhibitor;
     };
-    s.makeScreens = [] { return std::make_unique<MainWindowScreens>(); };
+    SessionServices sessions;
+    sessions.castDesktop = platform.cast;
+    sessions.makePingClient = platform.makeIcmpEchoClient;
+    s.makeScreens = [sessions] { return std::make_unique<MainWindowScreens>(sessions); };
     s.startWifiMonitoring = [](std::function<void(const QString&)> onChange) {
         WifiClient& client = WifiClient::sharedWiFiClient();
         QObject::connect(&client, &WifiClient::ssidDidChangeForWiFiInterfaceWithName, &client,

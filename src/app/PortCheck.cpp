@@ -1,10 +1,8 @@
 #include "app/PortCheck.h"
 
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
 #include <QList>
+
+#include "platform/HostEnvironment.h"
 
 namespace kavora {
 namespace {
@@ -32,39 +30,35 @@ std::set<std::uint64_t> listeningSocketInodes(const QByteArray& table, std::uint
     return inodes;
 }
 
-std::set<std::uint64_t> socketInodesOfDescriptors(const QString& fdFolder) {
+std::set<std::uint64_t> socketInodesOfDescriptors(const QMap<QString, QString>& links) {
     std::set<std::uint64_t> inodes;
-    const QDir dir(fdFolder);
-    for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        char target[64];
-        const QByteArray link = QFile::encodeName(dir.filePath(name));
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-        if (n <= 0) continue;
-        // Socket descriptors link to "socket:[<inode>]".
-        const QByteArray text(target, n);
-        if (!text.startsWith("socket:[") || !text.endsWith(']')) continue;
+    for (const QString& target : links) {
+        if (!target.startsWith(QLatin1String("socket:[")) || !target.endsWith(QLatin1Char(']')))
+            continue;
         bool ok = false;
-        const std::uint64_t inode = text.mid(8, text.size() - 9).toULongLong(&ok);
+        const std::uint64_t inode = target.mid(8, target.size() - 9).toULongLong(&ok);
         if (ok) inodes.insert(inode);
     }
     return inodes;
 }
 
 std::optional<PortListener> whoListensOn(std::uint16_t port, QString* error) {
+    const std::shared_ptr<const HostEnvironment> host = hostEnvironment();
     std::set<std::uint64_t> listening;
     bool anyTable = false;
     for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(path));
-        if (!file.open(QIODevice::ReadOnly)) continue;  // tcp6 is missing without IPv6
+        const std::optional<QByteArray> table = host->readFile(QString::fromLatin1(path));
+        if (!table) continue;  // tcp6 is missing without IPv6
         anyTable = true;
-        listening.merge(listeningSocketInodes(file.readAll(), port));
+        listening.merge(listeningSocketInodes(*table, port));
     }
     if (!anyTable) {
         if (error) *error = QStringLiteral("cannot read /proc/net/tcp");
         return std::nullopt;
     }
     if (listening.empty()) return PortListener::Nobody;
-    const std::set<std::uint64_t> ours = socketInodesOfDescriptors(QStringLiteral("/proc/self/fd"));
+    const std::set<std::uint64_t> ours =
+        socketInodesOfDescriptors(host->linkTargets(QStringLiteral("/proc/self/fd")));
     for (const std::uint64_t inode : listening)
         if (ours.count(inode)) return PortListener::Ours;
     return PortListener::Another;

@@ -1,7 +1,9 @@
 #pragma once
 // Who listens on a local TCP port, read from the kernel's socket tables (/proc/net/tcp and tcp6)
-// and matched against this process's open descriptors.
+// and matched against this process's open descriptors (/proc/self/fd), both through the host
+// environment.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -17,8 +19,8 @@ enum class PortListener {
 
 // The inodes of the sockets in one /proc/net/tcp* table that listen on the port.
 std::set<std::uint64_t> listeningSocketInodes(const QByteArray& table, std::uint16_t port);
-// The socket inodes of the descriptors in a /proc/<pid>/fd folder.
-std::set<std::uint64_t> socketInodesOfDescriptors(const QString& fdFolder);
+// The socket inodes among the link targets of a /proc/<pid>/fd folder ("socket:[<inode>]").
+std::set<std::uint64_t> socketInodesOfDescriptors(const QMap<QString, QString>& links);
 
 // None, with the reason in *error, when the socket tables cannot be read.
 std::optional<PortListener> whoListensOn(std::uint16_t port, QString* error = nullptr);

@@ -1,12 +1,14 @@
 #pragma once
 // Everything AppDelegate calls of its neighbours, as factories and callbacks. defaults() wires
-// the real subsystems (DefaultServices.cpp); tests hand in fakes that record the start order.
+// the real subsystems over the platform's implementations (DefaultServices.cpp); tests hand in
+// fakes that record the start order.
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/DeviceScreens.h"
+#include "app/PlatformServices.h"
 #include "app/ReceiverService.h"
 #include "app/SenderNamePrompt.h"
 #include "platform/IdleInhibitor.h"
@@ -19,6 +21,8 @@ class UpdateController;
 class UpdateDetailDialog;
 
 struct StartupServices {
+    // Before anything else: the platform's process-wide implementations to their users.
+    std::function<void()> installPlatform;
     // True when this process is the only running instance (it then keeps the lock).
     std::function<bool()> acquireInstanceLock;
     // The location service (KVLocationServer::getInstance), and its start-up tip.
@@ -54,7 +58,8 @@ struct StartupServices {
     // Seconds since 1970.
     std::function<double()> now;
 
-    static StartupServices defaults();
+    static StartupServices defaults(
+        const PlatformServices& platform = PlatformServices::linuxDesktop());
 };
 
 }  // namespace kavora

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/AppDelegate.h"
+#include "app/PlatformServices.h"
 #include "app/QuitSignals.h"
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
@@ -11,7 +12,6 @@
 #include "platform/AsyncSocket.h"
 #include "platform/BundleInfo.h"
 #include "platform/UserDefaults.h"
-#include "platform/VirtualAudioDevice.h"
 
 int main(int argc, char** argv) {
     using namespace kavora;
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
 
     int code = 0;
     {
-        AppDelegate delegate(StartupServices::defaults());
+        const PlatformServices platform = PlatformServices::linuxDesktop();
+        AppDelegate delegate(StartupServices::defaults(platform));
         QuitSignals quitSignals([](int) { QCoreApplication::quit(); });
         if (delegate.applicationWillFinishLaunching()) {
             delegate.applicationDidFinishLaunching();
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
             // process; a default output that a cast never gave back (the last run crashed) is
             // restored first.
             audio_recover_default_output();
-            const auto kavoraAudio = makePulseVirtualAudioDevice();
+            const auto kavoraAudio = platform.makeVirtualAudioDevice();
             if (!kavoraAudio->start(kKavoraAudioDeviceName, NetworkPorts::current().loopback,
                                     NetworkPorts::current().localAudio))
                 KVLogWarn("no virtual audio output \"{}\": casts will carry no sound",

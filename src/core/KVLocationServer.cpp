@@ -13,11 +13,20 @@ namespace {
 
 std::atomic<std::int64_t> g_status{-1};
 
+std::unique_ptr<LocationAuthorizationSource>& installedSource() {
+    static std::unique_ptr<LocationAuthorizationSource> source;
+    return source;
+}
+
 }  // namespace
 
 KVLocationServer& KVLocationServer::getInstance() {
-    static KVLocationServer* instance = new KVLocationServer(makeLinuxLocationAuthorization());
+    static KVLocationServer* instance = new KVLocationServer(std::move(installedSource()));
     return *instance;
+}
+
+void KVLocationServer::setAuthorizationSource(std::unique_ptr<LocationAuthorizationSource> source) {
+    installedSource() = std::move(source);
 }
 
 std::int64_t KVLocationServer::getLocationServerStatus() {
@@ -56,6 +65,7 @@ std::int64_t KVLocationServer::statusFromAuthorization(int value, std::int64_t c
 }
 
 void KVLocationServer::pollOnce() {
+    if (!source_) return;
     const std::int64_t status =
         statusFromAuthorization(source_->authorizationStatus(), g_status.load());
     g_status.store(status);

@@ -21,9 +21,12 @@ inline constexpr char kLocationAuthorizeChanged[] = "locationAuthorizeChanged";
 
 class KVLocationServer {
 public:
-    // The one instance of the process, created and started on the first call with the platform's
-    // source. It lives to the end of the process.
+    // The one instance of the process, created and started on the first call over the source
+    // that setAuthorizationSource installed (none: the status stays not determined). It lives to
+    // the end of the process.
     static KVLocationServer& getInstance();
+    // The platform's source for the process's instance; before its first getInstance.
+    static void setAuthorizationSource(std::unique_ptr<LocationAuthorizationSource> source);
     static std::int64_t getLocationServerStatus();
 
     // A service over the given source, started at once (tests make their own).

@@ -7,6 +7,15 @@
 #include "core/Timings.h"
 
 namespace kavora {
+namespace {
+
+// A machine without a connection manager: the own interface's address alone decides.
+class NoConnectionManager final : public WifiMonitor {
+public:
+    WifiStatus status() const override { return {}; }
+};
+
+}  // namespace
 
 NetworkState evaluateNetwork(const WifiStatus& wifi, const std::optional<OwnInterface>& own) {
     NetworkState state;
@@ -43,9 +52,7 @@ void WifiClient::setMonitor(std::unique_ptr<WifiMonitor> monitor) {
 }
 
 WifiMonitor& WifiClient::monitor() const {
-    if (!monitor_)
-        monitor_ = makeNetworkManagerWifiMonitor(
-            QDBusConnection::systemBus(), static_cast<int>(Timings::current().networkManagerCall));
+    if (!monitor_) monitor_ = std::make_unique<NoConnectionManager>();
     return *monitor_;
 }
 

@@ -29,10 +29,11 @@ NetworkState evaluateNetwork(const WifiStatus& wifi, const std::optional<OwnInte
 class WifiClient : public QObject {
     Q_OBJECT
 public:
-    // The process's client, watching NetworkManager on the system bus (made on first use).
+    // The process's client (made on first use), watching the monitor the application installs;
+    // until then it knows of no connection manager.
     static WifiClient& sharedWiFiClient();
 
-    // Replaces the monitor (tests; a private bus or a fake).
+    // Replaces the monitor (the application's, or in tests a private bus or a fake).
     void setMonitor(std::unique_ptr<WifiMonitor> monitor);
     WifiStatus monitorStatus() const;
     // The state now: the monitor's last report with the interfaces as they are.

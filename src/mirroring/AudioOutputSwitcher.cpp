@@ -1,6 +1,7 @@
 #include "mirroring/AudioOutputSwitcher.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "core/Logger.h"
 #include "core/UserDefaultsKeys.h"
@@ -102,14 +103,44 @@ void AudioOutputSwitcher::recoverAfterCrash() {
 
 namespace {
 
+// A sound server that cannot be asked.
+class NoAudioOutputs final : public AudioOutputs {
+public:
+    std::optional<QStringList> outputNames() override { return std::nullopt; }
+    std::optional<QString> defaultOutput() override { return std::nullopt; }
+    bool setDefaultOutput(const QString&) override { return false; }
+    QString lastError() const override { return QStringLiteral("no sound server"); }
+};
+
+std::mutex& outputsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<std::unique_ptr<AudioOutputs>()>& outputsFactory() {
+    static std::function<std::unique_ptr<AudioOutputs>()> factory;
+    return factory;
+}
+
 template <typename Fn>
 auto withSwitcher(Fn&& fn) {
-    const auto outputs = makePulseAudioOutputs();
+    std::function<std::unique_ptr<AudioOutputs>()> factory;
+    {
+        std::lock_guard guard(outputsLock());
+        factory = outputsFactory();
+    }
+    std::unique_ptr<AudioOutputs> outputs = factory ? factory() : nullptr;
+    if (!outputs) outputs = std::make_unique<NoAudioOutputs>();
     AudioOutputSwitcher switcher(*outputs, UserDefaults::standard());
     return fn(switcher);
 }
 
 }  // namespace
+
+void setAudioOutputs(std::function<std::unique_ptr<AudioOutputs>()> makeOutputs) {
+    std::lock_guard guard(outputsLock());
+    outputsFactory() = std::move(makeOutputs);
+}
 
 bool audio_device_exists(const QString& name) {
     return withSwitcher([&](AudioOutputSwitcher& s) { return s.deviceExists(name); });

@@ -8,6 +8,8 @@
 // restoring without a usable saved output, and a start after a crash, bring that output back;
 // with nothing persisted they pick the first output that is not "KavoraAudio".
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace kavora {
 
@@ -43,8 +45,9 @@ private:
     UserDefaults& defaults_;
 };
 
-// The same over the sound server and the standard user defaults, for the session screen and the
-// application's quit path.
+// The same over the process's sound server (the outputs that setAudioOutputs installed; none
+// installed: every call fails as a server that cannot be asked) and the standard user defaults,
+// for the session screen and the application's quit path.
 bool audio_device_exists(const QString& name);
 QString audio_device_find(const QString& name);
 bool audio_device_name_matches(const QString& deviceName, const QString& wantedName);
@@ -52,5 +55,7 @@ QString audio_get_default_output();
 void audio_set_default_output(const QString& name);
 void audio_route_output(const QString& name);
 void audio_recover_default_output();
+// Installs what the functions above ask; each call makes its own connection. Any thread.
+void setAudioOutputs(std::function<std::unique_ptr<AudioOutputs>()> makeOutputs);
 
 }  // namespace kavora

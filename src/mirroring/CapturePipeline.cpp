@@ -1,7 +1,5 @@
 #include "mirroring/CapturePipeline.h"
 
-#include <pthread.h>
-
 #include <chrono>
 
 #include "core/KavoraGlobal.h"
@@ -10,6 +8,7 @@
 #include "mirroring/KeyFramePolicy.h"
 #include "mirroring/MirrorPacket.h"
 #include "mirroring/StillScreenRepeat.h"
+#include "platform/ThreadName.h"
 
 namespace kavora {
 
@@ -42,7 +41,7 @@ void CapturePipeline::stop() {
 }
 
 void CapturePipeline::loop(Run run) {
-    pthread_setname_np(pthread_self(), "videoData");
+    setCurrentThreadName("videoData");
     if (!source_ && makeSource_) source_ = makeSource_();
     if (run.region != sourceRegion_ || !source_) {
         kept_.reset();  // a picture of another rectangle is never repeated
@@ -157,7 +156,7 @@ bool CapturePipeline::submit(std::shared_ptr<const EncoderPicture> picture,
 }
 
 void CapturePipeline::encodeLoop(VideoEncoder* encoder) {
-    pthread_setname_np(pthread_self(), "videoEncode");
+    setCurrentThreadName("videoEncode");
     std::vector<EncodedSample> samples;
     for (;;) {
         std::shared_ptr<const EncoderPicture> picture;

@@ -5,10 +5,11 @@
 namespace kavora {
 namespace {
 
-// The video session of this desktop (X11 capture, libavcodec) as the client drives it.
+// The video session of this desktop as the client drives it.
 class DisplayVideoSession final : public MirrorVideoSession {
 public:
-    explicit DisplayVideoSession(DevicePtr device) : session_(std::move(device)) {}
+    DisplayVideoSession(DevicePtr device, VideoSessionEnvironment env)
+        : session_(std::move(device), std::move(env)) {}
     void setMonitorCallback(MonitorCallback callback) override {
         session_.setMonitorCallback(std::move(callback));
     }
@@ -24,8 +25,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MirrorVideoSession> makeMirrorVideoSession(DevicePtr device) {
-    return std::make_unique<DisplayVideoSession>(std::move(device));
+std::unique_ptr<MirrorVideoSession> makeMirrorVideoSession(DevicePtr device,
+                                                           VideoSessionEnvironment env) {
+    return std::make_unique<DisplayVideoSession>(std::move(device), std::move(env));
 }
 
 }  // namespace kavora

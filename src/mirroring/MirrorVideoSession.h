@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Device.h"
+#include "mirroring/VideoSessionEnvironment.h"
 
 namespace kavora {
 
@@ -26,7 +27,8 @@ public:
     virtual bool pauseCast() const = 0;
 };
 
-// The screen capture and encoder of this desktop for a cast to the receiver.
-std::unique_ptr<MirrorVideoSession> makeMirrorVideoSession(DevicePtr device);
+// The screen capture and encoder of this desktop (VideoDisplaySession) for a cast to the receiver.
+std::unique_ptr<MirrorVideoSession> makeMirrorVideoSession(DevicePtr device,
+                                                           VideoSessionEnvironment env);
 
 }  // namespace kavora

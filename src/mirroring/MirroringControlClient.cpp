@@ -1,9 +1,5 @@
 #include "mirroring/MirroringControlClient.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -34,20 +30,19 @@ QString senderName() {
 
 }  // namespace
 
-MirroringControlClient::Environment MirroringControlClient::Environment::standard() {
+MirroringControlClient::Environment MirroringControlClient::Environment::forDesktop(
+    VideoSessionEnvironment video, RemoteController::Environment remote) {
     Environment env;
-    env.makeVideoSession = [](DevicePtr device) { return makeMirrorVideoSession(device); };
-    env.makeRemoteController = [](DevicePtr device) {
-        return std::make_unique<RemoteController>(device);
+    env.makeVideoSession = [video = std::move(video)](DevicePtr device) {
+        return makeMirrorVideoSession(std::move(device), video);
+    };
+    env.makeRemoteController = [remote = std::move(remote)](DevicePtr device) {
+        return std::make_unique<RemoteController>(std::move(device), remote);
     };
     env.makeAudioSession = [](DevicePtr device, std::int64_t port) {
         return std::make_unique<KVAudioSession>(device, port);
     };
     return env;
-}
-
-std::unique_ptr<RTSPClient> makeRTSPClient(DevicePtr device) {
-    return std::make_unique<MirroringControlClient>(std::move(device));
 }
 
 MirroringControlClient::MirroringControlClient(DevicePtr device, Environment env)
@@ -190,10 +185,7 @@ void MirroringControlClient::stopTimer() {
 void MirroringControlClient::socketDidConnectToHost(AsyncSocket* sock, const QString& host,
                                                     quint16 port) {
     KVLogInfo("RTSP connected {},port:{}", host, port);
-    const int fd = static_cast<int>(sock->socketDescriptor());
-    const int one = 1;
-    if (fd < 0 || ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
-        KVSysLog("zobu,tcp nodelay fail....");
+    if (!sock->effectiveOptions().noDelay) KVSysLog("zobu,tcp nodelay fail....");
     if (!report(MIRROR_SOCKET_CONNECT_SUCCESS)) return;
     if (rtspSocket_ && rtspSocket_->isConnected()) setupVideo();
 }

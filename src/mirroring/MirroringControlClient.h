@@ -17,14 +17,15 @@
 
 #include "core/Device.h"
 #include "mirroring/RTSPClient.h"
+#include "mirroring/RemoteController.h"
 #include "mirroring/RtspAnswerReader.h"
+#include "mirroring/VideoSessionEnvironment.h"
 #include "platform/AsyncSocket.h"
 
 namespace kavora {
 
 class KVAudioSession;
 class MirrorVideoSession;
-class RemoteController;
 
 class MirroringControlClient final : public RTSPClient, private AsyncSocketDelegate {
 public:
@@ -37,15 +38,18 @@ public:
         kSetParameter = 5,
     };
 
-    // The parts of a cast, replaceable in tests; standard() gives the real ones.
+    // The parts of a cast, replaceable in tests; a missing part is not run.
     struct Environment {
         std::function<std::unique_ptr<MirrorVideoSession>(DevicePtr)> makeVideoSession;
         std::function<std::unique_ptr<RemoteController>(DevicePtr)> makeRemoteController;
         std::function<std::unique_ptr<KVAudioSession>(DevicePtr, std::int64_t)> makeAudioSession;
-        static Environment standard();
+        // The real parts over this desktop: the video session, remote control and the audio
+        // sender.
+        static Environment forDesktop(VideoSessionEnvironment video,
+                                      RemoteController::Environment remote);
     };
 
-    explicit MirroringControlClient(DevicePtr device, Environment env = Environment::standard());
+    MirroringControlClient(DevicePtr device, Environment env);
     ~MirroringControlClient() override;
 
     void setMonitorCallback(MonitorCallback callback) override;

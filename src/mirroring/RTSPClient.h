@@ -35,7 +35,4 @@ public:
     virtual void sendScreenChange() = 0;
 };
 
-// A new client for that receiver, with nothing connected yet.
-std::unique_ptr<RTSPClient> makeRTSPClient(DevicePtr device);
-
 }  // namespace kavora

@@ -10,12 +10,9 @@
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "core/VirtualDisplayRect.h"
-#include "mirroring/CaptureDisplay.h"
-#include "mirroring/MacKeyCodes.h"
+#include "platform/MacKeyCodes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "widgets/GetPermissionWindowController.h"
-#include "widgets/PermissionUtils.h"
 
 namespace kavora {
 
@@ -37,33 +34,16 @@ QByteArray RemoteControlEvent::toBytes() const {
     return bytes;
 }
 
-RemoteController::Environment RemoteController::Environment::standard() {
-    Environment env;
-    env.makeInjector = [] {
-        QString error;
-        std::unique_ptr<InputInjector> injector =
-            makeXTestInputInjector(captureDisplayName(), &error);
-        if (!injector) KVLogError("remote control cannot inject input: {}", error);
-        return injector;
-    };
-    env.virtualDisplayRect = [] { return KavoraGlobal::getVirtualDisplayRect(); };
-    env.monotonicMs = [] {
-        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
-    };
-    env.hasConsent = [] {
-        return PermissionUtils::remoteControlConsent() == PermissionUtils::Consent::kAllowed;
-    };
-    env.askForConsent = [] { PermissionUtils::requestRemoteControlConsentOnce(); };
-    env.showPermissionWindow = [] {
-        GetPermissionWindowController::sharedGetPermissionWindow()->showRemoteControlPermission();
-    };
-    return env;
-}
-
 RemoteController::RemoteController(DevicePtr device, Environment env)
     : mDevice_(std::move(device)), env_(std::move(env)) {
+    if (!env_.virtualDisplayRect)
+        env_.virtualDisplayRect = [] { return KavoraGlobal::getVirtualDisplayRect(); };
+    if (!env_.monotonicMs)
+        env_.monotonicMs = [] {
+            return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+        };
     isFirstTime_ =
         UserDefaults::standard().integerForKey(QString::fromLatin1(kAxAskFirstTime)) == 1;
     isCastSourceExtendDisplay_ = KavoraGlobal::getCastSourceType() == 1;

@@ -58,25 +58,25 @@ public:
     // Absolute positions span the cast display from 0 to this value on both axes.
     static constexpr std::int32_t kAbsoluteSpan = 11000;
 
-    // What the controller needs of the machine; standard() gives the desktop's.
+    // What the controller needs of the machine and of the session it runs in. The desktop's
+    // input comes from the platform, the consent and the windows from the session layer.
     struct Environment {
         // The desktop's input; none when it cannot take synthetic input.
         std::function<std::unique_ptr<InputInjector>()> makeInjector;
-        // Where the virtual extended display lies while it is cast; empty otherwise.
+        // Where the virtual extended display lies while it is cast; empty otherwise. Unset: the
+        // process-wide rectangle (KavoraGlobal::getVirtualDisplayRect).
         std::function<QRect()> virtualDisplayRect;
-        // A monotonic clock in milliseconds.
+        // A monotonic clock in milliseconds; unset: the steady clock.
         std::function<std::int64_t()> monotonicMs;
-        // The user allows the receiver to drive this desktop.
+        // The user allows the receiver to drive this desktop; unset: never.
         std::function<bool()> hasConsent;
         // The first refusal asks the user (the question shows once, ever).
         std::function<void()> askForConsent;
         // Later refusals show the permission window, once per controller.
         std::function<void()> showPermissionWindow;
-
-        static Environment standard();
     };
 
-    explicit RemoteController(DevicePtr device, Environment env = Environment::standard());
+    RemoteController(DevicePtr device, Environment env);
     ~RemoteController() override;
     RemoteController(const RemoteController&) = delete;
     RemoteController& operator=(const RemoteController&) = delete;

@@ -1,9 +1,5 @@
 #include "mirroring/VideoDisplaySession.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include "core/KavoraGlobal.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
@@ -89,9 +85,13 @@ QRect VideoDisplaySession::getMyScreenRect() const {
 void VideoDisplaySession::startMrror() {
     if (!socketQueue_)
         socketQueue_ = std::make_shared<SerialQueue>("com.kavora.KavoraPub.videoSocket");
-    if (!socket_)
+    if (!socket_) {
         socket_ =
             std::make_unique<AsyncSocket>(static_cast<AsyncSocketDelegate*>(this), socketQueue_);
+        // A small send buffer keeps the frame gate honest: frames are dropped once this much
+        // waits, instead of seconds of picture queueing in the system's automatically grown one.
+        socket_->setOptions({.noDelay = true, .sendBufferBytes = kStreamSendBufferBytes});
+    }
     currentSockTag_ = 0;
     const QString host = mDevice_ ? mDevice_->mHostIp() : QString();
     if (!socket_->connectToHost(host, NetworkPorts::current().mirrorStream,
@@ -112,14 +112,7 @@ void VideoDisplaySession::stopMirror() {
 }
 
 void VideoDisplaySession::socketDidConnectToHost(AsyncSocket* sock, const QString&, quint16) {
-    const int fd = static_cast<int>(sock->socketDescriptor());
-    const int one = 1;
-    if (fd < 0 || setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
-        KVSysLog("zobu,tcp nodelay fail....");
-    // A small send buffer keeps the frame gate honest: frames are dropped once this much waits,
-    // instead of seconds of picture queueing in the system's automatically grown buffer.
-    const int sendBuffer = kStreamSendBufferBytes;
-    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    if (!sock->effectiveOptions().noDelay) KVSysLog("zobu,tcp nodelay fail....");
     QPointer<VideoDisplaySession> self = self_;
     MainQueue::async([self, sock] {
         if (self) self->onConnected(sock);

@@ -38,8 +38,7 @@ public:
     // Fixes the encoded size from the capture rectangle and, when the cast source is the
     // virtual extended display, makes that display (falling back to the main screen when it
     // cannot be made: see virtualDisplayError()).
-    explicit VideoDisplaySession(DevicePtr device,
-                                 VideoSessionEnvironment env = VideoSessionEnvironment::standard());
+    VideoDisplaySession(DevicePtr device, VideoSessionEnvironment env);
     ~VideoDisplaySession() override;
 
     void setMonitorCallback(MonitorCallback callback);

@@ -1,8 +1,7 @@
 #pragma once
 // What a video session needs of the machine, as replaceable parts: the screen, the virtual
-// display and the encoder. standard() gives the X11 and libavcodec ones.
+// display and the encoder. The application's platform bundle makes them; tests hand in fakes.
 #include <QRect>
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,10 +18,6 @@ struct VideoSessionEnvironment {
     std::function<std::optional<QRect>()> mainScreenRect;
     std::function<std::unique_ptr<VirtualDisplayProvider>()> makeVirtualDisplayProvider;
     std::function<std::unique_ptr<VideoEncoder>(const VideoEncoderConfig&)> makeEncoder;
-
-    // On the X display named by $KAVORA_CAPTURE_DISPLAY, else $DISPLAY.
-    static VideoSessionEnvironment standard();
-    static VideoSessionEnvironment forX11Display(const QString& displayName);
 };
 
 }  // namespace kavora

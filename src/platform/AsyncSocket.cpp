@@ -63,6 +63,8 @@ struct AsyncSocket::Shared {
     std::atomic<State> state{State::Idle};
     std::atomic<int> queuedWrites{0};
     std::atomic<qintptr> descriptor{-1};
+    AsyncSocket::Options options;    // under lock
+    AsyncSocket::Options effective;  // under lock; what the connection has
 };
 
 class AsyncSocket::Core : public QObject {
@@ -180,10 +182,22 @@ private:
 
     void onConnected() {
         connectTimer_.stop();
-        // Socket options take effect only on a connected socket: set before, this one was lost.
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // Socket options take effect only on a connected socket: set before, they would be lost.
+        AsyncSocket::Options options;
         {
             std::lock_guard guard(shared_->lock);
+            options = shared_->options;
+        }
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, options.noDelay ? 1 : 0);
+        if (options.sendBufferBytes > 0)
+            socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                     options.sendBufferBytes);
+        {
+            std::lock_guard guard(shared_->lock);
+            shared_->effective.noDelay =
+                socket_->socketOption(QAbstractSocket::LowDelayOption).toInt() != 0;
+            shared_->effective.sendBufferBytes =
+                socket_->socketOption(QAbstractSocket::SendBufferSizeSocketOption).toInt();
             shared_->host = plainAddress(socket_->peerAddress());
             shared_->port = socket_->peerPort();
             shared_->localHost = plainAddress(socket_->localAddress());
@@ -473,6 +487,16 @@ void AsyncSocket::setUserData(const QVariant& data) {
 QVariant AsyncSocket::userData() const {
     std::lock_guard guard(shared_->lock);
     return shared_->userData;
+}
+
+void AsyncSocket::setOptions(const Options& options) {
+    std::lock_guard guard(shared_->lock);
+    shared_->options = options;
+}
+
+AsyncSocket::Options AsyncSocket::effectiveOptions() const {
+    std::lock_guard guard(shared_->lock);
+    return shared_->state == State::Connected ? shared_->effective : Options{};
 }
 
 bool AsyncSocket::connectToHost(const QString& host, quint16 port, int timeoutMs) {

@@ -42,6 +42,13 @@ class AsyncSocket {
 public:
     static constexpr int kNoTimeout = -1;
 
+    // Options of the connection. They take effect once it is up, before the delegate hears of
+    // it, so they are set before connecting.
+    struct Options {
+        bool noDelay = true;      // small writes go out at once (TCP_NODELAY)
+        int sendBufferBytes = 0;  // the system's send buffer (SO_SNDBUF); 0: the system's choice
+    };
+
     // queue: where the socket works and delivers; null means the main thread.
     explicit AsyncSocket(AsyncSocketDelegate* delegate,
                          std::shared_ptr<SerialQueue> queue = nullptr);
@@ -54,6 +61,11 @@ public:
     void setUserData(const QVariant& data);
     QVariant userData() const;
     SerialQueue* delegateQueue() const { return queue_.get(); }
+
+    void setOptions(const Options& options);
+    // The options as the system reports them for the connection (the send buffer as the system
+    // counts it, about twice the size asked for); the defaults unless connected.
+    Options effectiveOptions() const;
 
     // False when the attempt cannot be started (empty host, already connected or connecting).
     bool connectToHost(const QString& host, quint16 port, int timeoutMs = kNoTimeout);
@@ -88,8 +100,8 @@ public:
     quint16 connectedPort() const;
     QString localHost() const;
     quint16 localPort() const;
-    // The connected socket's descriptor, for socket options; -1 unless connected. Use it on the
-    // delivery thread (in a delegate callback), where the socket cannot close meanwhile.
+    // The connected socket's descriptor, to inspect it; -1 unless connected. Options are set
+    // through setOptions.
     qintptr socketDescriptor() const;
 
     struct Shared;  // state read from any thread

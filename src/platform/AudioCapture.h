@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <memory>
 
 namespace kavora {
 
@@ -28,8 +27,5 @@ public:
     // Whether recording runs (false after the device or the server went away).
     virtual bool isRunning() const = 0;
 };
-
-// Over libpulse: the server that PULSE_SERVER names, else the session's; never starts one.
-std::unique_ptr<AudioCapture> makePulseAudioCapture();
 
 }  // namespace kavora

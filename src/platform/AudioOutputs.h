@@ -3,7 +3,6 @@
 // Every call asks the server and waits for its answer; after a failure, lastError() says why.
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <optional>
 
 namespace kavora {
@@ -21,8 +20,5 @@ public:
     virtual bool setDefaultOutput(const QString& name) = 0;
     virtual QString lastError() const = 0;
 };
-
-// Over libpulse: the server that PULSE_SERVER names, else the session's; never starts one.
-std::unique_ptr<AudioOutputs> makePulseAudioOutputs();
 
 }  // namespace kavora

@@ -2,8 +2,6 @@
 // What the desktop's display lets this process do. Casting needs to read the screen's pixels,
 // remote control needs to inject pointer and key events; on X11 both are open to every client of
 // the display, so the display itself is the permission.
-#include <QString>
-#include <memory>
 
 namespace kavora {
 
@@ -15,9 +13,5 @@ public:
     // The display can be captured and offers the XTEST extension for synthetic input.
     virtual bool canInjectInput() = 0;
 };
-
-// The X display named by display (empty: $DISPLAY). Each question opens a short connection of
-// its own, so a display that comes or goes later is seen as it is then.
-std::unique_ptr<DisplayCapabilities> makeXcbDisplayCapabilities(const QString& display = {});
 
 }  // namespace kavora

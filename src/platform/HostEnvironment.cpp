@@ -5,6 +5,15 @@
 namespace kavora {
 namespace {
 
+// A machine that tells nothing: before the application installs its own.
+class EmptyHostEnvironment final : public HostEnvironment {
+public:
+    std::optional<QByteArray> readFile(const QString&) const override { return std::nullopt; }
+    QMap<QString, QString> linkTargets(const QString&) const override { return {}; }
+    QList<NetworkInterfaceEntry> networkInterfaces() const override { return {}; }
+    QString userName() const override { return {}; }
+};
+
 std::mutex& environmentLock() {
     static std::mutex lock;
     return lock;
@@ -19,7 +28,7 @@ std::shared_ptr<const HostEnvironment>& installed() {
 
 std::shared_ptr<const HostEnvironment> hostEnvironment() {
     std::lock_guard guard(environmentLock());
-    if (!installed()) installed() = makeLinuxHostEnvironment();
+    if (!installed()) installed() = std::make_shared<EmptyHostEnvironment>();
     return installed();
 }
 

@@ -10,7 +10,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace kavora {
 
@@ -36,11 +35,6 @@ public:
 
 class IcmpEchoClient {
 public:
-    // Where the socket comes from: an unprivileged ICMP datagram socket (allowed where the
-    // group is inside net.ipv4.ping_group_range), a raw ICMP socket (needs CAP_NET_RAW), or the
-    // first of these that opens.
-    enum class SocketKind { Automatic, Datagram, Raw };
-
     virtual ~IcmpEchoClient() = default;
 
     virtual void setHost(const QString& host) = 0;  // a dotted IPv4 address or a host name
@@ -53,8 +47,5 @@ public:
     virtual void startPinging() = 0;
     virtual void stop() = 0;
 };
-
-std::unique_ptr<IcmpEchoClient> makeIcmpEchoClient(
-    IcmpEchoClient::SocketKind kind = IcmpEchoClient::SocketKind::Automatic);
 
 }  // namespace kavora

@@ -61,8 +61,4 @@ public:
     virtual std::shared_ptr<const KeyboardLayout> keyboardLayout() = 0;
 };
 
-// XTest on the X display named (empty: $DISPLAY), with the layout read through xkbcommon; none,
-// with the reason in *error, when the display cannot be opened or lacks XTEST.
-std::unique_ptr<InputInjector> makeXTestInputInjector(const QString& displayName, QString* error);
-
 }  // namespace kavora

@@ -1,6 +1,5 @@
 #pragma once
 // Whether the application may use the computer's location, as the platform answers it.
-#include <memory>
 
 namespace kavora {
 
@@ -15,8 +14,5 @@ public:
     // Asks for one location fix; the answer is not used (it keeps the platform's prompt alive).
     virtual void requestLocation() {}
 };
-
-// Linux has no location permission: the answer is always authorized.
-std::unique_ptr<LocationAuthorizationSource> makeLinuxLocationAuthorization();
 
 }  // namespace kavora

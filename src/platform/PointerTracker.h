@@ -5,8 +5,6 @@
 #include <QList>
 #include <QPointF>
 #include <QRect>
-#include <QString>
-#include <memory>
 #include <optional>
 
 namespace kavora {
@@ -21,9 +19,5 @@ public:
     // Every display of the desktop, in the system's order.
     virtual QList<QRect> displayBounds() = 0;
 };
-
-// On the X display named (empty: $DISPLAY), with XFIXES for the pointer's picture; none, with
-// the reason in *error, when the display cannot be opened or lacks XFIXES.
-std::unique_ptr<PointerTracker> makeX11PointerTracker(const QString& displayName, QString* error);
 
 }  // namespace kavora

@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace kavora {
@@ -29,10 +28,5 @@ public:
     // Why start or grab failed last.
     virtual QString lastError() const = 0;
 };
-
-// displayName: an X display ("" for $DISPLAY).
-std::unique_ptr<ScreenSource> makeX11ScreenSource(const QString& displayName);
-// The primary monitor's rectangle (RandR), else the whole screen; none without a display.
-std::optional<QRect> x11PrimaryMonitorRect(const QString& displayName);
 
 }  // namespace kavora

@@ -1,6 +1,5 @@
 #pragma once
 // Opens the desktop's settings for a purpose, where the desktop has them.
-#include <memory>
 
 namespace kavora {
 
@@ -19,10 +18,5 @@ public:
     // True when something was opened; false when the desktop has nothing for this pane.
     virtual bool open(SettingsPane pane) = 0;
 };
-
-// The Linux desktop: the on-screen keyboard is onboard (shown over D-Bus, or started when it is
-// installed), else the desktop's accessibility settings where they exist. Location, accessibility
-// and screen capture have no desktop settings on X11: nothing opens for them.
-std::unique_ptr<SettingsOpener> makeDesktopSettingsOpener();
 
 }  // namespace kavora

@@ -63,9 +63,4 @@ public:
     virtual QString lastError() const = 0;
 };
 
-// A hardware encoder (VAAPI) when the machine has a render node that takes the configuration,
-// else x264; null when none can be opened (the reasons in *error).
-std::unique_ptr<VideoEncoder> makeVideoEncoder(const VideoEncoderConfig& config,
-                                               QString* error = nullptr);
-
 }  // namespace kavora

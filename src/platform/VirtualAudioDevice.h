@@ -3,7 +3,6 @@
 // the output arrives as PCM datagrams (interleaved 32-bit float, 2 channels, 44100 Hz) at a UDP
 // port on this machine.
 #include <QString>
-#include <memory>
 
 namespace kavora {
 
@@ -19,8 +18,5 @@ public:
     // Whether sound is being forwarded now (false after the server went away).
     virtual bool isForwarding() const = 0;
 };
-
-// A null sink of the sound server, whose monitor is recorded and sent on.
-std::unique_ptr<VirtualAudioDevice> makePulseVirtualAudioDevice();
 
 }  // namespace kavora

@@ -6,7 +6,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace kavora {
 
@@ -24,8 +23,5 @@ public:
     // Called (on any thread) each time this provider's own screen is switched on.
     virtual void setEnabledHandler(std::function<void()> handler) = 0;
 };
-
-// A RandR monitor beside the screen, the frame buffer enlarged to hold it.
-std::unique_ptr<VirtualDisplayProvider> makeX11VirtualDisplayProvider(const QString& displayName);
 
 }  // namespace kavora

@@ -1,10 +1,8 @@
 #pragma once
 // The Wi-Fi state as the system's connection manager reports it, and a signal when it changes.
 // Lives on the main thread; status() reads what was last fetched and never blocks.
-#include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 namespace kavora {
 
@@ -29,11 +27,5 @@ signals:
     // The status differs from the one before.
     void statusChanged();
 };
-
-// NetworkManager on the given bus (the system bus in the application). Each D-Bus call waits at
-// most callTimeoutMs; a bus without NetworkManager gives a status without manager, and the
-// monitor follows NetworkManager when it appears or goes away.
-std::unique_ptr<WifiMonitor> makeNetworkManagerWifiMonitor(const QDBusConnection& bus,
-                                                           int callTimeoutMs);
 
 }  // namespace kavora

@@ -9,7 +9,7 @@
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "mirroring/AudioOutputSwitcher.h"
-#include "platform/DisplaySleepInhibitor.h"
+#include "mirroring/MirroringControlClient.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "preview/HostPreviewWindowController.h"
@@ -39,12 +39,32 @@ void CastController::setRecastAttemptCount(int count) {
     recastAttempts() = count;
 }
 
-CastController::Environment CastController::Environment::standard() {
+CastController::Environment CastController::Environment::standard(const CastDesktop& desktop) {
+    RemoteController::Environment remote;
+    remote.makeInjector = [make = desktop.makeInputInjector]() -> std::unique_ptr<InputInjector> {
+        QString error = QStringLiteral("no input on this desktop");
+        std::unique_ptr<InputInjector> injector = make ? make(&error) : nullptr;
+        if (!injector) KVLogError("remote control cannot inject input: {}", error);
+        return injector;
+    };
+    remote.hasConsent = [] {
+        return PermissionUtils::remoteControlConsent() == PermissionUtils::Consent::kAllowed;
+    };
+    remote.askForConsent = [] { PermissionUtils::requestRemoteControlConsentOnce(); };
+    remote.showPermissionWindow = [] {
+        GetPermissionWindowController::sharedGetPermissionWindow()->showRemoteControlPermission();
+    };
     Environment env;
-    env.makeClient = [](DevicePtr device) { return makeRTSPClient(std::move(device)); };
-    env.keepDisplayAwake = [](QString* error) -> std::shared_ptr<void> {
-        return DisplaySleepInhibitor::begin(QStringLiteral("Kavora"),
-                                            QStringLiteral("Ostrel is casting"), error);
+    env.makeClient = [parts = MirroringControlClient::Environment::forDesktop(
+                          desktop.video, std::move(remote))](DevicePtr device) {
+        return std::make_unique<MirroringControlClient>(std::move(device), parts);
+    };
+    env.keepDisplayAwake = [keep = desktop.keepDisplayAwake](QString* error) {
+        if (!keep) {
+            *error = QStringLiteral("nothing keeps this desktop's display awake");
+            return std::shared_ptr<void>();
+        }
+        return std::shared_ptr<void>(keep(error));
     };
     env.defaultOutput = [] { return audio_get_default_output(); };
     env.routeOutput = [](const QString& name) { audio_route_output(name); };
@@ -60,8 +80,10 @@ CastController::Environment CastController::Environment::standard() {
     return env;
 }
 
-std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen) {
-    return std::make_unique<CastController>(std::make_unique<ConnectSucceedCastScreen>(screen));
+std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen,
+                                                const CastDesktop& desktop) {
+    return std::make_unique<CastController>(std::make_unique<ConnectSucceedCastScreen>(screen),
+                                            CastController::Environment::standard(desktop));
 }
 
 CastController::CastController(CastSessionScreen& screen, Environment env)

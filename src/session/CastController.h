@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/Device.h"
+#include "mirroring/CastDesktop.h"
 #include "mirroring/RTSPClient.h"
 #include "session/CastOperator.h"
 #include "session/CastingPlaceholderView.h"
@@ -36,7 +37,7 @@ public:
     // At most this many recast attempts follow each other.
     static constexpr int kMaxRecastAttempts = 5;
 
-    // What cast control needs of the machine; standard() gives the desktop's.
+    // What cast control needs of the machine; standard() gives the desktop's over its parts.
     struct Environment {
         std::function<std::unique_ptr<RTSPClient>(DevicePtr)> makeClient;
         // Keeps the display awake while the token lives; none when that cannot be had.
@@ -49,13 +50,15 @@ public:
         // The landscape (false) or portrait (true) receiver-screen window.
         std::function<std::unique_ptr<HostPreviewWindowController>(bool portrait)>
             makePreviewWindow;
-        static Environment standard();
+        // The mirroring client over this desktop, remote control asking the user's consent and
+        // showing the permission window; the display inhibitor, the sound outputs, the capture
+        // permission and the receiver-screen windows.
+        static Environment standard(const CastDesktop& desktop);
     };
 
-    CastController(CastSessionScreen& screen, Environment env = Environment::standard());
+    CastController(CastSessionScreen& screen, Environment env);
     // Owning the screen's adapter.
-    CastController(std::unique_ptr<CastSessionScreen> screen,
-                   Environment env = Environment::standard());
+    CastController(std::unique_ptr<CastSessionScreen> screen, Environment env);
     ~CastController() override;
 
     // CastControl (the session screen's side).
@@ -132,7 +135,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The cast part of a session screen.
-std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen);
+// The cast part of a session screen, over this desktop.
+std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen,
+                                                const CastDesktop& desktop);
 
 }  // namespace kavora

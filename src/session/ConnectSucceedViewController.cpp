@@ -48,8 +48,8 @@ ConnectSucceedViewController::ConnectSucceedViewController(SessionServices servi
     : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("ConnectSucceedViewController"));
     // The cast is built: without a factory the screen runs its own.
-    castControl_ =
-        services_.castControl ? make(services_.castControl, *this) : makeCastController(*this);
+    castControl_ = services_.castControl ? make(services_.castControl, *this)
+                                         : makeCastController(*this, services_.castDesktop);
     moderator_ = make(services_.moderator, *this);
     authorization_ = make(services_.authorization, *this);
     fileSharing_ = make(services_.fileSharing, *this);
@@ -105,8 +105,9 @@ void ConnectSucceedViewController::viewDidLoad() {
             std::make_unique<DirectCastChannel>(host_, static_cast<DirectCastOperator*>(this));
         directCast_->open();
     }
-    ping_ = std::make_unique<LinkQuality>(KavoraGlobal::getPingQueue(),
-                                          [this](const QString& image) { setSignalImage(image); });
+    ping_ = std::make_unique<LinkQuality>(
+        KavoraGlobal::getPingQueue(), [this](const QString& image) { setSignalImage(image); },
+        services_.makePingClient);
     ping_->pingTV(host_);
     fileSharing_->startFileServer();
     KavoraGlobal::setIsWaitingRoomState(false);

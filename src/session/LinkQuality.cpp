@@ -101,7 +101,8 @@ private:
 LinkQuality::LinkQuality(std::shared_ptr<SerialQueue> pingQueue, IconSink sink,
                          ClientFactory makeClient)
     : queue_(std::move(pingQueue)) {
-    if (queue_) impl_ = std::make_shared<Impl>(queue_, std::move(sink), std::move(makeClient));
+    if (queue_ && makeClient)
+        impl_ = std::make_shared<Impl>(queue_, std::move(sink), std::move(makeClient));
 }
 
 LinkQuality::~LinkQuality() {

@@ -30,10 +30,9 @@ public:
     using IconSink = std::function<void(const QString& imageName)>;  // main thread
     using ClientFactory = std::function<std::unique_ptr<IcmpEchoClient>()>;
 
-    // pingQueue: where the client lives; none: no ping at all.
-    LinkQuality(
-        std::shared_ptr<SerialQueue> pingQueue, IconSink sink,
-        ClientFactory makeClient = [] { return makeIcmpEchoClient(); });
+    // pingQueue: where the client lives; none, or no client factory: no ping at all.
+    LinkQuality(std::shared_ptr<SerialQueue> pingQueue, IconSink sink,
+                ClientFactory makeClient = {});
     ~LinkQuality();
     LinkQuality(const LinkQuality&) = delete;
     LinkQuality& operator=(const LinkQuality&) = delete;

@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+#include "mirroring/CastDesktop.h"
+#include "platform/IcmpEchoClient.h"
+
 namespace kavora {
 
 class ConnectSucceedViewController;
@@ -121,6 +124,10 @@ struct SessionServices {
     BYOMManager* byom = nullptr;
     // The About window; none: the update part's shared window.
     std::function<void()> showAbout;
+    // What the cast (without a castControl factory) needs of this desktop.
+    CastDesktop castDesktop;
+    // The echo client of the link-quality indicator; none: no ping.
+    std::function<std::unique_ptr<IcmpEchoClient>()> makePingClient;
 };
 
 }  // namespace kavora

@@ -8,22 +8,25 @@
 namespace kavora {
 namespace {
 
-// The desktop's settings, with the remote-control consent as the accessibility pane.
+// The desktop's settings (where the application has them), with the remote-control consent as
+// the accessibility pane.
 class ApplicationSettingsOpener : public SettingsOpener {
 public:
     bool canOpen(SettingsPane pane) const override {
-        return pane == SettingsPane::Accessibility || desktop_->canOpen(pane);
+        return pane == SettingsPane::Accessibility || (desktop() && desktop()->canOpen(pane));
     }
     bool open(SettingsPane pane) override {
         if (pane == SettingsPane::Accessibility) {
             RemoteControlConsentWindowController::sharedConsentWindow()->showQuestion();
             return true;
         }
-        return desktop_->open(pane);
+        return desktop() && desktop()->open(pane);
     }
 
-private:
-    std::unique_ptr<SettingsOpener> desktop_ = makeDesktopSettingsOpener();
+    static std::unique_ptr<SettingsOpener>& desktop() {
+        static std::unique_ptr<SettingsOpener> instance;
+        return instance;
+    }
 };
 
 std::unique_ptr<SettingsOpener>& opener() {
@@ -32,9 +35,16 @@ std::unique_ptr<SettingsOpener>& opener() {
     return instance;
 }
 
+// A desktop that lets nothing be captured or injected.
+class NoDisplay final : public DisplayCapabilities {
+public:
+    bool canCaptureScreen() override { return false; }
+    bool canInjectInput() override { return false; }
+};
+
 std::unique_ptr<DisplayCapabilities>& display() {
     static std::unique_ptr<DisplayCapabilities> instance;
-    if (!instance) instance = makeXcbDisplayCapabilities();
+    if (!instance) instance = std::make_unique<NoDisplay>();
     return instance;
 }
 
@@ -80,6 +90,10 @@ bool PermissionUtils::requestRemoteControlConsentOnce() {
     if (remoteControlConsent() == Consent::kNotAsked)
         RemoteControlConsentWindowController::sharedConsentWindow()->showQuestion();
     return isRemoteControlTrusted();
+}
+
+void PermissionUtils::setDesktopSettingsOpener(std::unique_ptr<SettingsOpener> desktop) {
+    ApplicationSettingsOpener::desktop() = std::move(desktop);
 }
 
 void PermissionUtils::setSettingsOpener(std::unique_ptr<SettingsOpener> replacement) {

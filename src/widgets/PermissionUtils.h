@@ -32,9 +32,14 @@ public:
     // shows the consent question and returns at once; it answers isRemoteControlTrusted().
     static bool requestRemoteControlConsentOnce();
 
-    // Tests replace the desktop's pieces; null restores the real ones.
-    static void setSettingsOpener(std::unique_ptr<SettingsOpener> opener);
+    // The desktop's pieces, installed by the application (tests install their own). The
+    // desktop's settings opener gets the remote-control consent as its accessibility pane. None
+    // installed: no settings open but the consent, and nothing may be captured or injected.
+    static void setDesktopSettingsOpener(std::unique_ptr<SettingsOpener> opener);
     static void setDisplayCapabilities(std::unique_ptr<DisplayCapabilities> display);
+    // Replaces the whole opener, the consent pane included (tests); null restores the one over
+    // the desktop's.
+    static void setSettingsOpener(std::unique_ptr<SettingsOpener> opener);
 
     PermissionUtils() = delete;
 };

@@ -12,6 +12,7 @@
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "support/FakeHostEnvironment.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
 
@@ -73,6 +74,30 @@ TEST(PortCheck, ReadsListeningSocketsOfOnePort) {
     EXPECT_EQ(listeningSocketInodes(tcp6, 8080), (std::set<std::uint64_t>{4714}));
     EXPECT_TRUE(listeningSocketInodes("", 8080).empty());
     EXPECT_TRUE(listeningSocketInodes("header only\n   0: garbage\n", 8080).empty());
+}
+
+TEST(PortCheck, ReadsTheMachineThroughTheHostEnvironment) {
+    test::FakeHostEnvironment machine;
+    machine.files["/proc/net/tcp"] =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode\n"
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 "
+        "       0 4711 1 0000000000000000 100 0 0 10 0\n";
+    machine.links["/proc/self/fd/3"] = "/dev/null";
+    machine.links["/proc/self/fd/7"] = "socket:[4711]";
+    machine.links["/proc/1/fd/7"] = "socket:[4712]";
+    machine.install();
+    EXPECT_EQ(whoListensOn(8080), PortListener::Ours);
+    EXPECT_EQ(whoListensOn(80), PortListener::Nobody);
+    machine.links.remove("/proc/self/fd/7");
+    machine.install();
+    EXPECT_EQ(whoListensOn(8080), PortListener::Another);
+    machine.files.clear();
+    machine.install();
+    QString error;
+    EXPECT_EQ(whoListensOn(8080, &error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+    test::restoreHostEnvironment();
 }
 
 TEST(PortCheck, TellsOursAnotherProcessesAndNobodysApart) {

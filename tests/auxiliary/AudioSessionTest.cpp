@@ -14,6 +14,7 @@
 #include "mirroring/AudioTestUtil.h"
 #include "mirroring/pulse/PulseFixture.h"
 #include "platform/AudioCapture.h"
+#include "platform/linux/LinuxPlatform.h"
 
 using namespace kavora;
 

@@ -10,6 +10,7 @@
 #include "platform/AsyncUdpSocket.h"
 #include "platform/PointerTracker.h"
 #include "platform/SerialQueue.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/DatagramRecorder.h"
 #include "support/TestUtil.h"
 #include "support/XvfbServer.h"

@@ -22,6 +22,7 @@
 #include "platform/DisplayCapabilities.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualAudioDevice.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "rig/ApplicationRig.h"
 #include "session/CastController.h"
 #include "session/ConnectSucceedViewController.h"

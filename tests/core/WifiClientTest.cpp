@@ -4,6 +4,7 @@
 
 #include "core/Timings.h"
 #include "core/WifiClient.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/FakeHostEnvironment.h"
 #include "support/FakeNetworkManager.h"
 #include "support/FakeWifiMonitor.h"

@@ -69,7 +69,8 @@ protected:
             rc.hasConsent = [] { return true; };
             return std::make_unique<RemoteController>(dev, rc);
         };
-        e.makeAudioSession = MirroringControlClient::Environment::standard().makeAudioSession;
+        e.makeAudioSession =
+            MirroringControlClient::Environment::forDesktop({}, {}).makeAudioSession;
         return e;
     }
     void start() {

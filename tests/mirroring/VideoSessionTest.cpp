@@ -16,6 +16,7 @@
 #include "mirroring/SafeModeScramble.h"
 #include "mirroring/VideoDisplaySession.h"
 #include "platform/NotificationCenter.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "streamserver/mirror_packet_header.h"
 #include "support/TestUtil.h"
 

@@ -10,6 +10,7 @@
 #include "mirroring/EncoderSettings.h"
 #include "mirroring/MirrorFakes.h"
 #include "mirroring/VideoDisplaySession.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/TestUtil.h"
 
 namespace kavora {

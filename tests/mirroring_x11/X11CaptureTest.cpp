@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "app/PlatformServices.h"
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
@@ -13,6 +14,7 @@
 #include "mirroring/MirrorFakes.h"
 #include "mirroring/VideoDisplaySession.h"
 #include "mirroring_x11/X11Painter.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "streamserver/mirror_packet_header.h"
 #include "support/TestUtil.h"
 
@@ -89,7 +91,7 @@ protected:
     void startSession(
         const QRect& main,
         std::function<std::unique_ptr<VirtualDisplayProvider>()> virtualDisplay = nullptr) {
-        VideoSessionEnvironment env = VideoSessionEnvironment::forX11Display(testDisplay());
+        VideoSessionEnvironment env = PlatformServices::linuxDesktop(testDisplay()).cast.video;
         env.mainScreenRect = [main] { return std::optional<QRect>(main); };
         if (virtualDisplay) env.makeVirtualDisplayProvider = std::move(virtualDisplay);
         session_ = std::make_unique<VideoDisplaySession>(device_, std::move(env));

@@ -397,3 +397,36 @@ TEST(AsyncSocket, ConnectionsGoOutWithoutDelay) {
               0);
     EXPECT_NE(noDelay, 0);
 }
+
+TEST(AsyncSocket, OptionsTakeEffectOnceConnected) {
+    struct Case {
+        AsyncSocket::Options options;
+        int kernelNoDelay;
+    };
+    const Case cases[] = {
+        {{true, 65536}, 1}, {{false, 0}, 0},  // the system's send buffer, whatever its size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.sendBufferBytes);
+        Server server;
+        Recorder rec;
+        AsyncSocket sock(&rec);
+        sock.setOptions(c.options);
+        EXPECT_EQ(sock.effectiveOptions().sendBufferBytes, 0);  // nothing connected yet
+        ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+        ASSERT_TRUE(test::waitUntil([&] { return rec.isConnected(); }));
+        const int fd = static_cast<int>(sock.socketDescriptor());
+        int noDelay = -1, sendBuffer = 0;
+        socklen_t length = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        length = sizeof sendBuffer;
+        ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length), 0);
+        EXPECT_EQ(noDelay != 0, c.kernelNoDelay != 0);
+        // The system keeps twice what is asked for, its bookkeeping included.
+        if (c.options.sendBufferBytes > 0) {
+            EXPECT_EQ(sendBuffer, 2 * c.options.sendBufferBytes);
+        }
+        EXPECT_EQ(sock.effectiveOptions().noDelay, c.options.noDelay);
+        EXPECT_EQ(sock.effectiveOptions().sendBufferBytes, sendBuffer);
+    }
+}

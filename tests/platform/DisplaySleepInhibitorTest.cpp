@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/DisplaySleepInhibitor.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/FakeDBusService.h"
 #include "support/PrivateDBus.h"
 #include "support/TestUtil.h"
@@ -45,7 +46,7 @@ TEST(DisplaySleepInhibitor, InhibitsUntilReleasedOnce) {
     };
 
     QString error;
-    auto inhibitor = DisplaySleepInhibitor::begin(bus.connect(), "Kavora", "casting", &error);
+    auto inhibitor = ScreenSaverInhibitor::begin(bus.connect(), "Kavora", "casting", &error);
     ASSERT_TRUE(inhibitor) << error.toStdString();
     EXPECT_EQ(inhibitor->cookie(), 42u);
     EXPECT_EQ(calls(), QStringList{"Inhibit Kavora|casting"});
@@ -59,7 +60,7 @@ TEST(DisplaySleepInhibitor, NoneWithAReasonWithoutScreenSaver) {
     test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     QString error;
-    EXPECT_FALSE(DisplaySleepInhibitor::begin(bus.connect(), "Kavora", "casting", &error));
+    EXPECT_FALSE(ScreenSaverInhibitor::begin(bus.connect(), "Kavora", "casting", &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

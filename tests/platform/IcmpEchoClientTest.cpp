@@ -16,6 +16,7 @@
 
 #include "platform/IcmpEchoClient.h"
 #include "platform/SerialQueue.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -51,7 +52,7 @@ struct RecordingDelegate : IcmpEchoClientDelegate {
 
 // One client on a queue of its own; made, set up and ended there.
 struct ClientOnQueue {
-    explicit ClientOnQueue(IcmpEchoClient::SocketKind kind) {
+    explicit ClientOnQueue(IcmpSocketKind kind) {
         queue.sync([&] { client = makeIcmpEchoClient(kind); });
     }
     ~ClientOnQueue() {
@@ -123,7 +124,7 @@ bool enterPrivateNetwork(SerialQueue& queue, const QByteArray& pingGroups, bool 
 
 TEST(IcmpEchoClient, EchoesTo127001) {
     RecordingDelegate delegate;
-    ClientOnQueue ping(IcmpEchoClient::SocketKind::Automatic);
+    ClientOnQueue ping(IcmpSocketKind::Automatic);
     QString error;
     if (!ping.setUp("127.0.0.1", 3.0, 0.05, &delegate, &error))
         GTEST_SKIP() << "no ICMP socket may be opened here: " << error.toStdString();
@@ -144,7 +145,7 @@ TEST(IcmpEchoClient, EchoesTo127001) {
 
 TEST(IcmpEchoClient, AHostWithoutAnAddressFailsTheSetUp) {
     RecordingDelegate delegate;
-    ClientOnQueue ping(IcmpEchoClient::SocketKind::Automatic);
+    ClientOnQueue ping(IcmpSocketKind::Automatic);
     QString error;
     EXPECT_FALSE(ping.setUp("no-such-host.invalid", 3.0, 1.0, &delegate, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -153,7 +154,7 @@ TEST(IcmpEchoClient, AHostWithoutAnAddressFailsTheSetUp) {
 TEST(IcmpEchoClient, TheDatagramSocketAnswersWhereTheGroupMayPing) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
     RecordingDelegate delegate;
-    ClientOnQueue ping(IcmpEchoClient::SocketKind::Datagram);
+    ClientOnQueue ping(IcmpSocketKind::Datagram);
     if (!enterPrivateNetwork(ping.queue, "0 2147483647", true))
         GTEST_SKIP() << "cannot make a network namespace";
     QString error;
@@ -167,7 +168,7 @@ TEST(IcmpEchoClient, TheDatagramSocketIsRefusedOutsideTheGroupRangeAndRawTakesOv
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
     {
         RecordingDelegate delegate;
-        ClientOnQueue ping(IcmpEchoClient::SocketKind::Datagram);
+        ClientOnQueue ping(IcmpSocketKind::Datagram);
         if (!enterPrivateNetwork(ping.queue, "1 0", true))
             GTEST_SKIP() << "cannot make a network namespace";
         QString error;
@@ -175,7 +176,7 @@ TEST(IcmpEchoClient, TheDatagramSocketIsRefusedOutsideTheGroupRangeAndRawTakesOv
         EXPECT_TRUE(error.contains("ICMP datagram socket")) << error.toStdString();
     }
     RecordingDelegate delegate;
-    ClientOnQueue ping(IcmpEchoClient::SocketKind::Automatic);
+    ClientOnQueue ping(IcmpSocketKind::Automatic);
     ASSERT_TRUE(enterPrivateNetwork(ping.queue, "1 0", true));
     QString error;
     ASSERT_TRUE(ping.setUp("127.0.0.1", 3.0, 0.05, &delegate, &error)) << error.toStdString();
@@ -186,9 +187,8 @@ TEST(IcmpEchoClient, TheDatagramSocketIsRefusedOutsideTheGroupRangeAndRawTakesOv
 
 TEST(IcmpEchoClient, UnansweredRequestsTimeOut) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
-    for (const auto kind :
-         {IcmpEchoClient::SocketKind::Datagram, IcmpEchoClient::SocketKind::Raw}) {
-        SCOPED_TRACE(kind == IcmpEchoClient::SocketKind::Raw ? "raw" : "datagram");
+    for (const auto kind : {IcmpSocketKind::Datagram, IcmpSocketKind::Raw}) {
+        SCOPED_TRACE(kind == IcmpSocketKind::Raw ? "raw" : "datagram");
         RecordingDelegate delegate;
         ClientOnQueue ping(kind);
         if (!enterPrivateNetwork(ping.queue, "0 2147483647", false))

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/IdleInhibitor.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/FakeDBusService.h"
 #include "support/PrivateDBus.h"
 #include "support/TestUtil.h"
@@ -54,7 +55,7 @@ TEST(IdleInhibitor, HoldsTheLoginManagersDescriptorUntilReleased) {
     QDBusConnection client = bus.connect();
     QString error;
     std::unique_ptr<IdleInhibitor> inhibitor =
-        IdleInhibitor::begin(client, "Kavora", "Kavora cast screen", &error);
+        beginLogindIdleInhibitor(client, "Kavora", "Kavora cast screen", &error);
     ASSERT_TRUE(inhibitor) << error.toStdString();
     EXPECT_EQ(manager->request, "idle|Kavora|Kavora cast screen|block");
     const int writeEnd = manager->writeEnd;
@@ -70,13 +71,13 @@ TEST(IdleInhibitor, NoneWithAReasonWithoutLoginManagerOrBus) {
     test::PrivateDBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     QString error;
-    EXPECT_FALSE(IdleInhibitor::begin(bus.connect(), "Kavora", "test", &error));
+    EXPECT_FALSE(beginLogindIdleInhibitor(bus.connect(), "Kavora", "test", &error));
     EXPECT_FALSE(error.isEmpty());
 
     QDBusConnection nowhere =
         QDBusConnection::connectToBus("unix:path=/nonexistent/kavora-bus", "test-nowhere");
     error.clear();
-    EXPECT_FALSE(IdleInhibitor::begin(nowhere, "Kavora", "test", &error));
+    EXPECT_FALSE(beginLogindIdleInhibitor(nowhere, "Kavora", "test", &error));
     EXPECT_FALSE(error.isEmpty());
     QDBusConnection::disconnectFromBus("test-nowhere");
 }

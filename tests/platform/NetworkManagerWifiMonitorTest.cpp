@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "platform/WifiMonitor.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/FakeNetworkManager.h"
 #include "support/PrivateDBus.h"
 #include "support/TestUtil.h"

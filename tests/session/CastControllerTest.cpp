@@ -73,7 +73,7 @@ protected:
         e.canRecordScreen = [this] { return canRecord; };
         e.showCaptureScreenPermission = [this] { ++permissionWindows; };
         e.makePreviewWindow =
-            CastController::Environment::standard().makePreviewWindow;  // placeholder windows
+            CastController::Environment::standard({}).makePreviewWindow;  // placeholder windows
         return e;
     }
     // Clients are dropped on the next turn of the event loop.

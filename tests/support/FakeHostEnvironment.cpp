@@ -1,11 +1,21 @@
 #include "support/FakeHostEnvironment.h"
 
+#include "platform/linux/LinuxPlatform.h"
+
 namespace kavora::test {
 
 std::optional<QByteArray> FakeHostEnvironment::readFile(const QString& path) const {
     const auto it = files.constFind(path);
     if (it == files.constEnd()) return std::nullopt;
     return *it;
+}
+
+QMap<QString, QString> FakeHostEnvironment::linkTargets(const QString& folder) const {
+    QMap<QString, QString> targets;
+    const QString prefix = folder + QLatin1Char('/');
+    for (auto it = links.constBegin(); it != links.constEnd(); ++it)
+        if (it.key().startsWith(prefix)) targets.insert(it.key().mid(prefix.size()), it.value());
+    return targets;
 }
 
 void FakeHostEnvironment::addInterface(const QString& name, QStringList ipv4, bool up,
@@ -27,7 +37,7 @@ void FakeHostEnvironment::install() const {
 }
 
 void restoreHostEnvironment() {
-    setHostEnvironment(nullptr);
+    setHostEnvironment(makeLinuxHostEnvironment());
 }
 
 }  // namespace kavora::test

@@ -9,10 +9,14 @@ namespace kavora::test {
 class FakeHostEnvironment final : public HostEnvironment {
 public:
     QMap<QString, QByteArray> files;
+    QMap<QString, QString> links;  // by path: the target
     QList<NetworkInterfaceEntry> interfaces;
+    QString user;
 
     std::optional<QByteArray> readFile(const QString& path) const override;
+    QMap<QString, QString> linkTargets(const QString& folder) const override;
     QList<NetworkInterfaceEntry> networkInterfaces() const override { return interfaces; }
+    QString userName() const override { return user; }
 
     // An interface that is up (or not), with these IPv4 addresses.
     void addInterface(const QString& name, QStringList ipv4, bool up = true, bool loopback = false);

@@ -8,6 +8,7 @@
 
 #include "core/KavoraGlobalSockets.h"
 #include "platform/AsyncSocket.h"
+#include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
                 ("unix:path=" + home.path() + "/no-system-bus").toUtf8());
     }
     QApplication app(argc, argv);
+    kavora::setHostEnvironment(kavora::makeLinuxHostEnvironment());  // as the application does
     const int result = RUN_ALL_TESTS();
     // As at the application's end: sockets finish while the event loop runs.
     kavora::KavoraGlobal::releaseSockets();

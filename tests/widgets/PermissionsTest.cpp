@@ -11,6 +11,7 @@
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/TestUtil.h"
 #include "widgets/FlatButton.h"
 #include "widgets/GetPermissionWindowController.h"
@@ -78,6 +79,7 @@ private:
 
 TEST(KVLocationServer, LinuxReportsAuthorizedAndTheStartUpTipStaysHidden) {
     test::PostCounter posts({kLocationAuthorizeChanged});
+    KVLocationServer::setAuthorizationSource(makeLinuxLocationAuthorization());
     KVLocationServer::getInstance();
     ASSERT_TRUE(test::waitUntil([] { return KVLocationServer::getLocationServerStatus() == 1; }));
     ASSERT_TRUE(test::waitUntil([&] { return posts.total() == 1; }));

@@ -5,8 +5,8 @@
 #include <QThread>
 #include <algorithm>
 
-#include "platform/VideoEncoder.h"
 #include "platform/linux/H264Bitstream.h"
+#include "platform/linux/LinuxPlatform.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "platform/SettingsOpener.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {

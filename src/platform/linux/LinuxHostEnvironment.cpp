@@ -1,7 +1,11 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QNetworkInterface>
 
-#include "platform/HostEnvironment.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {
@@ -13,6 +17,22 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         return file.readAll();
+    }
+
+    QMap<QString, QString> linkTargets(const QString& folder) const override {
+        QMap<QString, QString> targets;
+        const QDir dir(folder);
+        for (const QString& name :
+             dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            // The links of /proc name things that are no files ("socket:[4711]"): read them as
+            // they are, never resolved.
+            char target[256];
+            const QByteArray link = QFile::encodeName(dir.filePath(name));
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n > 0 && n < ssize_t(sizeof target))
+                targets.insert(name, QFile::decodeName(QByteArray(target, n)));
+        }
+        return targets;
     }
 
     QList<NetworkInterfaceEntry> networkInterfaces() const override {
@@ -31,6 +51,17 @@ public:
             entries.append(entry);
         }
         return entries;
+    }
+
+    QString userName() const override {
+        const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        QByteArray buffer(size > 0 ? size : 16384, '\0');
+        passwd entry{};
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 ||
+            !found || !found->pw_name)
+            return {};
+        return QString::fromLocal8Bit(found->pw_name);
     }
 };
 

@@ -22,8 +22,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/IcmpEchoClient.h"
 #include "platform/MainQueue.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {
@@ -62,7 +62,7 @@ struct DelegateSlot {
 
 class LinuxIcmpEchoClient final : public QObject, public IcmpEchoClient {
 public:
-    explicit LinuxIcmpEchoClient(SocketKind kind)
+    explicit LinuxIcmpEchoClient(IcmpSocketKind kind)
         : kind_(kind), slot_(std::make_shared<DelegateSlot>()) {
         periodTimer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&periodTimer_, &QTimer::timeout, this, [this] { sendOne(); });
@@ -130,7 +130,7 @@ private:
     bool openSocket(QString* error) {
         closeSocket();
         int datagramError = 0;
-        if (kind_ != SocketKind::Raw) {
+        if (kind_ != IcmpSocketKind::Raw) {
             fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
             if (fd_ >= 0) {
                 raw_ = false;
@@ -142,7 +142,7 @@ private:
                 datagramError = errno;
             }
         }
-        if (fd_ < 0 && kind_ != SocketKind::Datagram) {
+        if (fd_ < 0 && kind_ != IcmpSocketKind::Datagram) {
             fd_ = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
             if (fd_ >= 0) {
                 raw_ = true;
@@ -296,7 +296,7 @@ private:
             [odd](IcmpEchoClientDelegate* d) { d->pingDidReceiveUnexpectedReplyWithSummary(odd); });
     }
 
-    const SocketKind kind_;
+    const IcmpSocketKind kind_;
     std::shared_ptr<DelegateSlot> slot_;
     QString host_;
     int timeoutMs_ = 3000;
@@ -318,7 +318,7 @@ QString PingSummary::toString() const {
         .arg(host, QString::number(sequenceNumber), QString::number(rtt * 1000, 'f', 3));
 }
 
-std::unique_ptr<IcmpEchoClient> makeIcmpEchoClient(IcmpEchoClient::SocketKind kind) {
+std::unique_ptr<IcmpEchoClient> makeIcmpEchoClient(IcmpSocketKind kind) {
     return std::make_unique<LinuxIcmpEchoClient>(kind);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/LocationAuthorization.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {

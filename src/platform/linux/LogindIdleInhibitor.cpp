@@ -8,22 +8,29 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 
-#include "platform/IdleInhibitor.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {
 
 constexpr int kCallTimeoutMs = 3000;
 
+class LogindIdleInhibitor final : public IdleInhibitor {
+public:
+    explicit LogindIdleInhibitor(int fd) : fd_(fd) {}
+    ~LogindIdleInhibitor() override { ::close(fd_); }
+    LogindIdleInhibitor(const LogindIdleInhibitor&) = delete;
+    LogindIdleInhibitor& operator=(const LogindIdleInhibitor&) = delete;
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
-std::unique_ptr<IdleInhibitor> IdleInhibitor::begin(const QString& who, const QString& why,
-                                                    QString* error) {
-    return begin(QDBusConnection::systemBus(), who, why, error);
-}
-
-std::unique_ptr<IdleInhibitor> IdleInhibitor::begin(const QDBusConnection& bus, const QString& who,
-                                                    const QString& why, QString* error) {
+std::unique_ptr<IdleInhibitor> beginLogindIdleInhibitor(const QDBusConnection& bus,
+                                                        const QString& who, const QString& why,
+                                                        QString* error) {
     auto fail = [error](const QString& reason) {
         if (error) *error = reason;
         return std::unique_ptr<IdleInhibitor>();
@@ -40,11 +47,7 @@ std::unique_ptr<IdleInhibitor> IdleInhibitor::begin(const QDBusConnection& bus, 
     // The reply's descriptor closes with the reply; keep a copy of our own.
     const int fd = fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return fail(QStringLiteral("cannot keep the inhibitor descriptor"));
-    return std::unique_ptr<IdleInhibitor>(new IdleInhibitor(fd));
-}
-
-IdleInhibitor::~IdleInhibitor() {
-    if (fd_ >= 0) ::close(fd_);
+    return std::make_unique<LogindIdleInhibitor>(fd);
 }
 
 }  // namespace kavora

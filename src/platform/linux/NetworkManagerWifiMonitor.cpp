@@ -6,6 +6,8 @@
 #include <QDBusObjectPath>
 #include <QTimer>
 
+#include "platform/linux/LinuxPlatform.h"
+
 namespace kavora {
 namespace {
 

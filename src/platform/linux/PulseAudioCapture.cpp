@@ -2,7 +2,7 @@
 // whole frames, on libpulse's own thread.
 #include <algorithm>
 
-#include "platform/AudioCapture.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PulseConnection.h"
 #include "platform/linux/PulseRecorder.h"
 

@@ -1,7 +1,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/AudioOutputs.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PulseConnection.h"
 
 namespace kavora {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/VirtualAudioDevice.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PulseConnection.h"
 #include "platform/linux/PulseRecorder.h"
 

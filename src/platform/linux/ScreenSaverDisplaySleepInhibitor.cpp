@@ -3,7 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
-#include "platform/DisplaySleepInhibitor.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {
@@ -15,16 +15,10 @@ const char kInterface[] = "org.freedesktop.ScreenSaver";
 
 }  // namespace
 
-std::unique_ptr<DisplaySleepInhibitor> DisplaySleepInhibitor::begin(const QString& who,
-                                                                    const QString& why,
-                                                                    QString* error) {
-    return begin(QDBusConnection::sessionBus(), who, why, error);
-}
-
-std::unique_ptr<DisplaySleepInhibitor> DisplaySleepInhibitor::begin(const QDBusConnection& bus,
-                                                                    const QString& who,
-                                                                    const QString& why,
-                                                                    QString* error) {
+std::unique_ptr<ScreenSaverInhibitor> ScreenSaverInhibitor::begin(const QDBusConnection& bus,
+                                                                  const QString& who,
+                                                                  const QString& why,
+                                                                  QString* error) {
     if (!bus.isConnected()) {
         if (error) *error = QStringLiteral("not connected to the session bus");
         return nullptr;
@@ -38,10 +32,10 @@ std::unique_ptr<DisplaySleepInhibitor> DisplaySleepInhibitor::begin(const QDBusC
         if (error) *error = reply.error().message();
         return nullptr;
     }
-    return std::unique_ptr<DisplaySleepInhibitor>(new DisplaySleepInhibitor(bus, reply.value()));
+    return std::unique_ptr<ScreenSaverInhibitor>(new ScreenSaverInhibitor(bus, reply.value()));
 }
 
-DisplaySleepInhibitor::~DisplaySleepInhibitor() {
+ScreenSaverInhibitor::~ScreenSaverInhibitor() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
         QStringLiteral("UnInhibit"));

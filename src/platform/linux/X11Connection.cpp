@@ -2,7 +2,7 @@
 
 #include <xcb/randr.h>
 
-#include "platform/ScreenSource.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora::x11 {
 

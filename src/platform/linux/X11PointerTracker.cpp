@@ -3,7 +3,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include "platform/PointerTracker.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11Connection.h"
 
 namespace kavora {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ScreenSource.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11Connection.h"
 
 namespace kavora {

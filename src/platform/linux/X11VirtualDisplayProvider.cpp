@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/VirtualDisplayProvider.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11Connection.h"
 
 namespace kavora {

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/InputInjector.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11Connection.h"
 
 namespace kavora {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/DisplayCapabilities.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace kavora {
 namespace {

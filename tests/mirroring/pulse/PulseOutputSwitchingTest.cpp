@@ -4,6 +4,7 @@
 #include "mirroring/AudioOutputSwitcher.h"
 #include "mirroring/pulse/PulseFixture.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/LinuxPlatform.h"
 
 using namespace kavora;
 
@@ -15,6 +16,11 @@ protected:
         PulseFixture::SetUp();
         if (IsSkipped()) return;
         UserDefaults::standard().removeObjectForKey(kKavoraSavedAudioOutput);
+        setAudioOutputs(makePulseAudioOutputs);
+    }
+    void TearDown() override {
+        setAudioOutputs(nullptr);
+        PulseFixture::TearDown();
     }
 
     // Every stream is on this sink.

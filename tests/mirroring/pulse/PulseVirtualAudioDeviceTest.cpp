@@ -6,6 +6,7 @@
 #include "platform/AsyncUdpSocket.h"
 #include "platform/SerialQueue.h"
 #include "platform/VirtualAudioDevice.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/DatagramRecorder.h"
 
 using namespace kavora;

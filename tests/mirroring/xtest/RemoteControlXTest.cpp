@@ -15,6 +15,7 @@
 
 #include "core/KavoraGlobal.h"
 #include "mirroring/RemoteController.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/XvfbServer.h"
 
 using namespace kavora;

@@ -1,4 +1,4 @@
-#include "mirroring/MacKeyCodes.h"
+#include "platform/MacKeyCodes.h"
 
 #include <linux/input-event-codes.h>
 

@@ -1,0 +1,67 @@
+#include "app/PlatformServices.h"
+
+#include <QDBusConnection>
+
+#include "core/KVLocationServer.h"
+#include "core/Logger.h"
+#include "core/Timings.h"
+#include "core/WifiClient.h"
+#include "mirroring/AudioOutputSwitcher.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "widgets/PermissionUtils.h"
+
+namespace kavora {
+
+PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
+    const QString display =
+        xDisplay.isEmpty() ? qEnvironmentVariable("KAVORA_CAPTURE_DISPLAY") : xDisplay;
+    PlatformServices p;
+    p.host = makeLinuxHostEnvironment();
+    p.makeWifiMonitor = [] {
+        return makeNetworkManagerWifiMonitor(
+            QDBusConnection::systemBus(), static_cast<int>(Timings::current().networkManagerCall));
+    };
+    p.makeLocationAuthorization = makeLinuxLocationAuthorization;
+    p.makeDisplayCapabilities = [display] { return makeXcbDisplayCapabilities(display); };
+    p.makeSettingsOpener = makeDesktopSettingsOpener;
+    p.makeAudioOutputs = makePulseAudioOutputs;
+    p.makeVirtualAudioDevice = makePulseVirtualAudioDevice;
+    p.beginIdleInhibitor = [](QString* error) {
+        return beginLogindIdleInhibitor(QDBusConnection::systemBus(), QStringLiteral("Kavora"),
+                                        QStringLiteral("Kavora cast screen"), error);
+    };
+    p.makeIcmpEchoClient = [] { return kavora::makeIcmpEchoClient(); };
+
+    p.cast.video.makeScreenSource = [display] { return makeX11ScreenSource(display); };
+    p.cast.video.mainScreenRect = [display] { return x11PrimaryMonitorRect(display); };
+    p.cast.video.makeVirtualDisplayProvider = [display] {
+        return makeX11VirtualDisplayProvider(display);
+    };
+    p.cast.video.makeEncoder = [](const VideoEncoderConfig& config) {
+        QString error;
+        std::unique_ptr<VideoEncoder> encoder = makeVideoEncoder(config, &error);
+        if (!encoder)
+            KVLogError("no H.264 encoder for {} x {}: {}", config.width, config.height, error);
+        return encoder;
+    };
+    p.cast.makeInputInjector = [display](QString* error) {
+        return makeXTestInputInjector(display, error);
+    };
+    p.cast.keepDisplayAwake = [](QString* error) -> std::unique_ptr<DisplaySleepInhibitor> {
+        return ScreenSaverInhibitor::begin(QDBusConnection::sessionBus(), QStringLiteral("Kavora"),
+                                           QStringLiteral("Ostrel is casting"), error);
+    };
+    return p;
+}
+
+void PlatformServices::install() const {
+    setHostEnvironment(host);
+    if (makeWifiMonitor) WifiClient::sharedWiFiClient().setMonitor(makeWifiMonitor());
+    if (makeLocationAuthorization)
+        KVLocationServer::setAuthorizationSource(makeLocationAuthorization());
+    if (makeDisplayCapabilities) PermissionUtils::setDisplayCapabilities(makeDisplayCapabilities());
+    if (makeSettingsOpener) PermissionUtils::setDesktopSettingsOpener(makeSettingsOpener());
+    setAudioOutputs(makeAudioOutputs);
+}
+
+}  // namespace kavora

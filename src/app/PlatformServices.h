@@ -1,0 +1,47 @@
+#pragma once
+// The platform's implementations for this desktop, made in one place and handed down as the
+// interfaces of platform/: no layer below the application makes one itself. linuxDesktop() picks
+// the Linux ones; install() hands the process-wide ones to their users (the host environment,
+// the network monitor, the location service, the permissions and the sound outputs), and the
+// start-up services hand the others to the parts that run them (the idle inhibitor, the session
+// screen's ping and cast, the virtual audio output).
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "mirroring/CastDesktop.h"
+#include "platform/AudioOutputs.h"
+#include "platform/DisplayCapabilities.h"
+#include "platform/HostEnvironment.h"
+#include "platform/IcmpEchoClient.h"
+#include "platform/IdleInhibitor.h"
+#include "platform/LocationAuthorization.h"
+#include "platform/SettingsOpener.h"
+#include "platform/VirtualAudioDevice.h"
+#include "platform/WifiMonitor.h"
+
+namespace kavora {
+
+struct PlatformServices {
+    std::shared_ptr<const HostEnvironment> host;
+    std::function<std::unique_ptr<WifiMonitor>()> makeWifiMonitor;
+    std::function<std::unique_ptr<LocationAuthorizationSource>()> makeLocationAuthorization;
+    std::function<std::unique_ptr<DisplayCapabilities>()> makeDisplayCapabilities;
+    std::function<std::unique_ptr<SettingsOpener>()> makeSettingsOpener;
+    std::function<std::unique_ptr<AudioOutputs>()> makeAudioOutputs;
+    std::function<std::unique_ptr<VirtualAudioDevice>()> makeVirtualAudioDevice;
+    // For the life of the process; none, with the reason in *error, where the machine has none.
+    std::function<std::unique_ptr<IdleInhibitor>(QString* error)> beginIdleInhibitor;
+    std::function<std::unique_ptr<IcmpEchoClient>()> makeIcmpEchoClient;
+    CastDesktop cast;
+
+    // Linux: the X display named by xDisplay (empty: $KAVORA_CAPTURE_DISPLAY, else the session's
+    // $DISPLAY) for capture, remote control and the display probe; NetworkManager and logind on
+    // the system bus, the screen saver and the on-screen keyboard on the session bus; PulseAudio;
+    // libavcodec; ICMP echo over a datagram or raw socket.
+    static PlatformServices linuxDesktop(const QString& xDisplay = {});
+
+    void install() const;
+};
+
+}  // namespace kavora
