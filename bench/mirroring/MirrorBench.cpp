@@ -55,9 +55,8 @@ int main(int argc, char** argv) {
     VideoDisplaySession session(device, env);
     const QSize encoded = session.encodedSize();
     // The frame rate as the receiver would ask for it, at the size already chosen.
-    session.changeEncoderAttributeRelated({{kEncoderWidth, QString::number(encoded.width())},
-                                           {kEncoderHeight, QString::number(encoded.height())},
-                                           {kEncoderFps, QString::number(fps)}});
+    session.changeEncoderAttributeRelated(
+        {.size = checkedEncoderSize(encoded.width(), encoded.height(), fps, 0)});
     int status = 0;
     session.setMonitorCallback([&](std::int32_t s) {
         status = s;

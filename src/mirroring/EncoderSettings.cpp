@@ -10,14 +10,6 @@ namespace {
 std::int64_t roundUp(std::int64_t v, int to) {
     return (v + to - 1) / to * to;
 }
-
-std::optional<std::int64_t> integerValue(const QVariantMap& map, const char* key) {
-    if (!map.contains(key)) return std::nullopt;
-    bool ok = false;
-    const qlonglong v = map.value(key).toString().trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
 }  // namespace
 
 QSize fitEncodedSize(QSize capture, int roundTo) {
@@ -49,33 +41,17 @@ EncoderRates encoderRates(std::int64_t encodedHeight, std::int64_t bitrate) {
     return {bitrate < 1 ? 6710886 : bitrate, 2097152, 1};
 }
 
-EncoderRequest parseEncoderRequest(const QVariantMap& change) {
-    EncoderRequest request;
-    request.idrReq = integerValue(change, kEncoderReqIdr);
-    request.idrInterval = integerValue(change, kEncoderIInterval);
-    const auto width = integerValue(change, kEncoderWidth);
-    const auto height = integerValue(change, kEncoderHeight);
-    const auto fps = integerValue(change, kEncoderFps);
-    if (!change.contains(kEncoderWidth) || !change.contains(kEncoderHeight) ||
-        !change.contains(kEncoderFps))
-        return request;
-    auto inRange = [](const std::optional<std::int64_t>& v) {
-        return v && *v >= kMinEncoderSide && *v <= kMaxEncoderSide;
+std::optional<EncoderRequest::Size> checkedEncoderSize(std::int64_t width, std::int64_t height,
+                                                       std::int64_t fps, std::int64_t bitrate) {
+    const auto inRange = [](std::int64_t side) {
+        return side >= kMinEncoderSide && side <= kMaxEncoderSide;
     };
-    if (!inRange(width) || !inRange(height) || !fps) {
-        KVLogWarn("encoder change refused: size {} x {} fps {}",
-                  change.value(kEncoderWidth).toString(), change.value(kEncoderHeight).toString(),
-                  change.value(kEncoderFps).toString());
-        return request;
+    if (!inRange(width) || !inRange(height)) {
+        KVLogWarn("encoder change refused: size {} x {} fps {}", width, height, fps);
+        return std::nullopt;
     }
-    std::int64_t bitrate = integerValue(change, kEncoderBitrate).value_or(0);
-    if (bitrate <= 0)
-        bitrate = 0;
-    else
-        bitrate = std::clamp(bitrate, kMinBitrate, kMaxBitrate);
-    request.size =
-        EncoderRequest::Size{*width, *height, std::clamp<std::int64_t>(*fps, 1, 60), bitrate};
-    return request;
+    return EncoderRequest::Size{width, height, fps < 1 ? kDefaultFps : std::min(fps, kMaxFps),
+                                bitrate <= 0 ? 0 : std::clamp(bitrate, kMinBitrate, kMaxBitrate)};
 }
 
 }  // namespace kavora

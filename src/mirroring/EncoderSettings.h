@@ -3,7 +3,6 @@
 // an encoder change asks for, the bit rates by encoded height, and the range check of the
 // receiver's encoder-change request.
 #include <QSize>
-#include <QVariantMap>
 #include <cstdint>
 #include <optional>
 
@@ -28,36 +27,32 @@ struct EncoderRates {
 // request or 6710886 bit/s, limited to 2097152 bytes a second.
 EncoderRates encoderRates(std::int64_t encodedHeight, std::int64_t bitrate);
 
-// Keys of the encoder change posted by the mirroring control client (decimal texts).
-inline constexpr char kEncoderWidth[] = "encoder_width";
-inline constexpr char kEncoderHeight[] = "encoder_height";
-inline constexpr char kEncoderFps[] = "encoder_fps";
-inline constexpr char kEncoderReqIdr[] = "encoder_req_idr";
-inline constexpr char kEncoderBitrate[] = "encoder_bitrate";
-inline constexpr char kEncoderIInterval[] = "encoder_i_interval";
-
-// The notifications that carry it; the session observes both, whichever the client posts.
-inline constexpr char kChangeEncoderAttributeRelated[] = "changeEncoderAttributeRelated";
-inline constexpr char kChangeEncoderAttributeRelatedForM1[] = "changeEncoderAttributeRelatedForM1";
-
+// An encoder change the receiver asks for, as the mirroring control client hands it to its video
+// session. Each part is applied only when present.
 struct EncoderRequest {
     std::optional<std::int64_t> idrReq;
     std::optional<std::int64_t> idrInterval;  // ms
-    // Present only when width, height and fps all are, and they passed the range check.
     struct Size {
-        std::int64_t width, height, fps, bitrate;
+        std::int64_t width, height, fps;
+        std::int64_t bitrate;  // bit/s; 0: the default of the encoded height
+        bool operator==(const Size&) const = default;
     };
+    // Only a size that passed checkedEncoderSize.
     std::optional<Size> size;
+    bool operator==(const EncoderRequest&) const = default;
 };
 
 inline constexpr std::int64_t kMinEncoderSide = 64;
 inline constexpr std::int64_t kMaxEncoderSide = 8192;
+inline constexpr std::int64_t kMaxFps = 60;
 inline constexpr std::int64_t kMinBitrate = 262144;     // 256 kbit/s
 inline constexpr std::int64_t kMaxBitrate = 104857600;  // 100 Mbit/s
 
-// Reads the request. A size below 64 or above 8192 on either side (or unreadable) is refused
-// and logged; odd sides are later rounded up like every size; fps is clamped to 1-60; a bit rate
-// of 0 or less means the default, others are clamped to 256 kbit/s - 100 Mbit/s.
-EncoderRequest parseEncoderRequest(const QVariantMap& change);
+// The one check of the receiver's size, frame rate and bit rate. A side below 64 or above 8192
+// is refused (logged): none. Odd sides are rounded up later like every size; a frame rate below 1
+// is the default 20, one above 60 is 60; a bit rate of 0 or less means the default, others are
+// clamped to 256 kbit/s - 100 Mbit/s.
+std::optional<EncoderRequest::Size> checkedEncoderSize(std::int64_t width, std::int64_t height,
+                                                       std::int64_t fps, std::int64_t bitrate);
 
 }  // namespace kavora

@@ -137,7 +137,7 @@ std::optional<std::int64_t> audioDataPort(const QByteArray& body) {
     }
 }
 
-std::optional<QVariantMap> encoderChange(const QString& body, const QString& wholeAnswer) {
+std::optional<EncoderRequest> encoderChange(const QString& body, const QString& wholeAnswer) {
     const std::optional<QJsonObject> dict = KavoraGlobal::dictionaryWithJsonString(body);
     if (!dict) {
         // Most answers carry no body at all: that is no news worth a line at info level.
@@ -162,15 +162,7 @@ std::optional<QVariantMap> encoderChange(const QString& body, const QString& who
         KVLogInfo("encoderAttributeChange dict parse feature not correct");
         return std::nullopt;
     }
-    const auto text = [](std::int64_t n) { return QString::number(n); };
-    return QVariantMap{
-        {QString::fromLatin1(kEncoderWidth), text(width)},
-        {QString::fromLatin1(kEncoderHeight), text(height)},
-        {QString::fromLatin1(kEncoderFps), text(framerate >= 1 ? framerate : kDefaultFps)},
-        {QString::fromLatin1(kEncoderReqIdr), text(idrReq)},
-        {QString::fromLatin1(kEncoderBitrate), text(bitrate)},
-        {QString::fromLatin1(kEncoderIInterval), text(iInterval)},
-    };
+    return EncoderRequest{idrReq, iInterval, checkedEncoderSize(width, height, framerate, bitrate)};
 }
 
 }  // namespace kavora::mirrorcontrol

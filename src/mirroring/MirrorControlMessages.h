@@ -5,9 +5,10 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QVariantMap>
 #include <cstdint>
 #include <optional>
+
+#include "mirroring/EncoderSettings.h"
 
 namespace kavora::mirrorcontrol {
 
@@ -36,11 +37,11 @@ QByteArray teardownBody();
 // returned as it stands: the caller checks the range.
 std::optional<std::int64_t> audioDataPort(const QByteArray& body);
 
-// The encoder change that an OPTIONS answer's JSON body asks for: the keys of EncoderSettings.h
-// ("encoder_width", "encoder_height", "encoder_fps", ...) with decimal texts. None (logged) when
-// the body is no JSON object, when the size, frame rate or feature word is missing or 0, or when
-// bit 0 of the feature word is clear; a frame rate below 1 becomes 20. wholeAnswer is what the log
-// shows.
-std::optional<QVariantMap> encoderChange(const QString& body, const QString& wholeAnswer);
+// The encoder change that an OPTIONS answer's JSON body asks for ("casting_win_width",
+// "casting_win_height", "Framerate", "bitrate", "i-interval", "idr_req"; numbers or numeric
+// text): the key-frame values as given (0 when missing), the size as checkedEncoderSize leaves
+// it. None (logged) when the body is no JSON object, when the size, frame rate or feature word is
+// missing or 0, or when bit 0 of the feature word is clear. wholeAnswer is what the log shows.
+std::optional<EncoderRequest> encoderChange(const QString& body, const QString& wholeAnswer);
 
 }  // namespace kavora::mirrorcontrol

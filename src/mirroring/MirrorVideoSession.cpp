@@ -18,6 +18,9 @@ public:
     void setPauseResumeMark(bool pause) override { session_.setPauseResumeMark(pause); }
     void setPauseCast(bool pause) override { session_.setPauseCast(pause); }
     bool pauseCast() const override { return session_.pauseCast(); }
+    void changeEncoderAttributeRelated(const EncoderRequest& request) override {
+        session_.changeEncoderAttributeRelated(request);
+    }
 
 private:
     VideoDisplaySession session_;

@@ -2,12 +2,13 @@
 // The video half of a cast as the mirroring control client drives it: it connects the mirror
 // stream to the receiver, captures and encodes the screen, holds back frames while paused, and
 // reports on the client's status callback (-1 when the stream fails or ends without a requested
-// stop). Encoder changes reach it as the notification the client posts. Main thread only.
+// stop). The client hands it the receiver's encoder changes. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "core/Device.h"
+#include "mirroring/EncoderSettings.h"
 #include "mirroring/VideoSessionEnvironment.h"
 
 namespace kavora {
@@ -25,6 +26,8 @@ public:
     virtual void setPauseResumeMark(bool pause) = 0;
     virtual void setPauseCast(bool pause) = 0;
     virtual bool pauseCast() const = 0;
+    // An encoder change from the receiver; one that changes nothing is ignored.
+    virtual void changeEncoderAttributeRelated(const EncoderRequest& request) = 0;
 };
 
 // The screen capture and encoder of this desktop (VideoDisplaySession) for a cast to the receiver.

@@ -14,7 +14,6 @@
 #include "mirroring/MirrorControlMessages.h"
 #include "mirroring/MirrorVideoSession.h"
 #include "mirroring/RemoteController.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
 
@@ -48,7 +47,6 @@ MirroringControlClient::Environment MirroringControlClient::Environment::forDesk
 MirroringControlClient::MirroringControlClient(DevicePtr device, Environment env)
     : mDevice_(std::move(device)), env_(std::move(env)) {
     rtspSocket_ = std::make_shared<AsyncSocket>(static_cast<AsyncSocketDelegate*>(this));
-    isCpuBrandOfApple_ = KavoraGlobal::getMacCpuChipBrand() == QLatin1String("Apple");
     if (env_.makeVideoSession) mVideoSession_ = env_.makeVideoSession(mDevice_);
     if (env_.makeRemoteController) mRemoteController_ = env_.makeRemoteController(mDevice_);
 
@@ -257,12 +255,8 @@ void MirroringControlClient::checkChangeEncoderAttribute(const RtspAnswerReader:
     const QString whole = utf8(answer.head + answer.body);
     if (utf8.hasError()) return;  // not text: no encoder change in it
     const QString body = answer.bodySkipped ? QString() : QString::fromUtf8(answer.body);
-    const std::optional<QVariantMap> change = mirrorcontrol::encoderChange(body, whole);
-    if (!change) return;
-    NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(isCpuBrandOfApple_ ? kChangeEncoderAttributeRelatedForM1
-                                               : kChangeEncoderAttributeRelated),
-        QVariant(*change));
+    const std::optional<EncoderRequest> change = mirrorcontrol::encoderChange(body, whole);
+    if (change && mVideoSession_) mVideoSession_->changeEncoderAttributeRelated(*change);
 }
 
 void MirroringControlClient::onSetupTimeout() {

@@ -90,7 +90,6 @@ private:
     DevicePtr mDevice_;
     Environment env_;
     bool sendPara_ = true;
-    bool isCpuBrandOfApple_ = false;
     std::uint16_t mSeq_ = 0;
     MonitorCallback monitorblock_;
     std::shared_ptr<AsyncSocket> rtspSocket_;

@@ -9,7 +9,6 @@
 #include "mirroring/KVVirtualExtendDisplay.h"
 #include "mirroring/MirrorPacket.h"
 #include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 
@@ -52,16 +51,9 @@ VideoDisplaySession::VideoDisplaySession(DevicePtr device, VideoSessionEnvironme
 
     restartTimer_.setSingleShot(true);
     QObject::connect(&restartTimer_, &QTimer::timeout, this, [this] { startScreenCapture(); });
-    // The client posts one name or the other by the machine's brand; one capture path here.
-    for (const char* name : {kChangeEncoderAttributeRelated, kChangeEncoderAttributeRelatedForM1}) {
-        NotificationCenter::defaultCenter().addObserver(name, this, [this](const Notification& n) {
-            changeEncoderAttributeRelated(n.object.toMap());
-        });
-    }
 }
 
 VideoDisplaySession::~VideoDisplaySession() {
-    NotificationCenter::defaultCenter().removeObserver(this);
     restartTimer_.stop();
     pipeline_->stop();
     liveSocket_ = nullptr;
@@ -184,8 +176,7 @@ void VideoDisplaySession::stopScreenCapture(bool removeVirtualDisplay) {
     }
 }
 
-void VideoDisplaySession::changeEncoderAttributeRelated(const QVariantMap& change) {
-    const EncoderRequest request = parseEncoderRequest(change);
+void VideoDisplaySession::changeEncoderAttributeRelated(const EncoderRequest& request) {
     if (request.idrReq) policy_.setIdrReq(*request.idrReq);
     if (request.idrInterval) policy_.setIdrInterval(*request.idrInterval);
     if (!request.size) return;

@@ -12,7 +12,6 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
-#include <QVariantMap>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,6 +19,7 @@
 
 #include "core/Device.h"
 #include "mirroring/CapturePipeline.h"
+#include "mirroring/EncoderSettings.h"
 #include "mirroring/KeyFramePolicy.h"
 #include "mirroring/VideoSessionEnvironment.h"
 #include "platform/AsyncSocket.h"
@@ -55,8 +55,8 @@ public:
 
     void startScreenCapture();
     void stopScreenCapture(bool removeVirtualDisplay);
-    // An encoder change from the receiver (keys of EncoderSettings.h, decimal texts).
-    void changeEncoderAttributeRelated(const QVariantMap& change);
+    // An encoder change from the receiver, as its mirroring control client checked it.
+    void changeEncoderAttributeRelated(const EncoderRequest& request);
 
     QRect getMyScreenRect() const;
     // Writes waiting behind the one in progress on the stream connection; 0 without one.

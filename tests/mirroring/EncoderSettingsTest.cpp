@@ -68,47 +68,36 @@ TEST(EncoderSettings, BitRatesByEncodedHeight) {
     EXPECT_EQ(encoderRates(1600, -3).averageBitRate, 6710886);
 }
 
-QVariantMap request(const char* w, const char* h, const char* fps, const char* bitrate = nullptr) {
-    QVariantMap map{{kEncoderWidth, w}, {kEncoderHeight, h}, {kEncoderFps, fps}};
-    if (bitrate) map.insert(kEncoderBitrate, bitrate);
-    return map;
-}
-
 TEST(EncoderSettings, RequestsAreRangeChecked) {
     struct Case {
-        QVariantMap change;
+        std::int64_t width, height, fps, bitrate;
         bool accepted;
-        std::int64_t fps, bitrate;
+        std::int64_t checkedFps, checkedBitrate;
     };
     const Case cases[] = {
-        {request("1280", "720", "30"), true, 30, 0},
-        {request("1280", "720", "0"), true, 1, 0},
-        {request("1280", "720", "240"), true, 60, 0},
-        {request("1280", "720", "30", "-5"), true, 30, 0},
-        {request("1280", "720", "30", "1"), true, 30, kMinBitrate},
-        {request("1280", "720", "30", "999999999999"), true, 30, kMaxBitrate},
-        {request("1281", "721", "30", "5000000"), true, 30, 5000000},  // odd: rounded later
-        {request("32", "720", "30"), false, 0, 0},
-        {request("1280", "63", "30"), false, 0, 0},
-        {request("100000", "720", "30"), false, 0, 0},
-        {request("wide", "720", "30"), false, 0, 0},
-        {QVariantMap{{kEncoderWidth, "1280"}, {kEncoderHeight, "720"}}, false, 0, 0},
+        {1280, 720, 30, 0, true, 30, 0},
+        {1280, 720, -5, 0, true, 20, 0},  // below 1: the default frame rate
+        {1280, 720, 240, 0, true, 60, 0},
+        {1280, 720, 30, -5, true, 30, 0},
+        {1280, 720, 30, 1, true, 30, kMinBitrate},
+        {1280, 720, 30, 999999999999, true, 30, kMaxBitrate},
+        {1281, 721, 30, 5000000, true, 30, 5000000},  // odd: rounded later
+        {64, 8192, 30, 0, true, 30, 0},               // both limits are in range
+        {32, 720, 30, 0, false, 0, 0},
+        {1280, 63, 30, 0, false, 0, 0},
+        {100000, 720, 30, 0, false, 0, 0},
+        {1280, -720, 30, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.change.value(kEncoderWidth).toString().toStdString() + "x" +
-                     c.change.value(kEncoderHeight).toString().toStdString());
-        const EncoderRequest r = parseEncoderRequest(c.change);
-        ASSERT_EQ(r.size.has_value(), c.accepted);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto size = checkedEncoderSize(c.width, c.height, c.fps, c.bitrate);
+        ASSERT_EQ(size.has_value(), c.accepted);
         if (!c.accepted) continue;
-        EXPECT_EQ(r.size->fps, c.fps);
-        EXPECT_EQ(r.size->bitrate, c.bitrate);
+        EXPECT_EQ(size->width, c.width);
+        EXPECT_EQ(size->height, c.height);
+        EXPECT_EQ(size->fps, c.checkedFps);
+        EXPECT_EQ(size->bitrate, c.checkedBitrate);
     }
-    const EncoderRequest idr =
-        parseEncoderRequest({{kEncoderReqIdr, "1"}, {kEncoderIInterval, "3000"}});
-    EXPECT_EQ(idr.idrReq, 1);
-    EXPECT_EQ(idr.idrInterval, 3000);
-    EXPECT_FALSE(idr.size);
-    EXPECT_FALSE(parseEncoderRequest({}).idrReq);
 }
 
 TEST(StillScreenRepeat, RepeatsFromTheThirdTickAfterTheLastNewPicture) {

@@ -1,6 +1,7 @@
 #pragma once
 // A video session that only writes down what the mirroring control client asks of it; the log
 // outlives the session, so tests see the calls made while the client is destroyed.
+#include <QList>
 #include <QStringList>
 #include <memory>
 
@@ -12,6 +13,7 @@ struct VideoSessionLog {
     QStringList calls;
     MirrorVideoSession::MonitorCallback callback;
     bool paused = false;
+    QList<EncoderRequest> encoderChanges;
 };
 
 class FakeVideoSession : public MirrorVideoSession {
@@ -33,6 +35,9 @@ public:
         log_->paused = pause;
     }
     bool pauseCast() const override { return log_->paused; }
+    void changeEncoderAttributeRelated(const EncoderRequest& request) override {
+        log_->encoderChanges << request;
+    }
 
 private:
     std::shared_ptr<VideoSessionLog> log_;

@@ -96,22 +96,20 @@ TEST(MirrorControlMessages, EncoderChangeTable) {
     struct Case {
         const char* what;
         const char* body;
-        std::optional<QVariantMap> change;
+        std::optional<EncoderRequest> change;
     };
-    const auto map = [](const char* w, const char* h, const char* fps, const char* idr,
-                        const char* bitrate, const char* interval) {
-        return QVariantMap{{"encoder_width", w},         {"encoder_height", h},
-                           {"encoder_fps", fps},         {"encoder_req_idr", idr},
-                           {"encoder_bitrate", bitrate}, {"encoder_i_interval", interval}};
+    const auto map = [](std::int64_t w, std::int64_t h, std::int64_t fps, std::int64_t idr,
+                        std::int64_t bitrate, std::int64_t interval) {
+        return EncoderRequest{idr, interval, EncoderRequest::Size{w, h, fps, bitrate}};
     };
     const Case cases[] = {
         {"all values",
          R"({"casting_win_width":1280,"casting_win_height":720,"Framerate":30,"feature":1,)"
          R"("bitrate":4000000,"i-interval":2000,"idr_req":1})",
-         map("1280", "720", "30", "1", "4000000", "2000")},
+         map(1280, 720, 30, 1, 4000000, 2000)},
         {"a negative frame rate becomes 20",
          R"({"casting_win_width":1920,"casting_win_height":1080,"Framerate":-5,"feature":3})",
-         map("1920", "1080", "20", "0", "0", "0")},
+         map(1920, 1080, 20, 0, 0, 0)},
         {"frame rate 0 changes nothing",
          R"({"casting_win_width":1920,"casting_win_height":1080,"Framerate":0,"feature":1})",
          std::nullopt},
@@ -121,12 +119,16 @@ TEST(MirrorControlMessages, EncoderChangeTable) {
         {"missing bitrate is 0",
          R"({"casting_win_width":800,"casting_win_height":600,"Framerate":15,"feature":1,)"
          R"("idr_req":1})",
-         map("800", "600", "15", "1", "0", "0")},
+         map(800, 600, 15, 1, 0, 0)},
         {"numeric text counts",
          R"({"casting_win_width":"1280","casting_win_height":" 720","Framerate":"25fps",)"
          R"("feature":"1"})",
-         map("1280", "720", "25", "0", "0", "0")},
+         map(1280, 720, 25, 0, 0, 0)},
         {"no width", R"({"casting_win_height":720,"Framerate":30,"feature":1})", std::nullopt},
+        {"a size out of range keeps only the key-frame values",
+         R"({"casting_win_width":16,"casting_win_height":720,"Framerate":30,"feature":1,)"
+         R"("idr_req":1})",
+         EncoderRequest{1, 0, std::nullopt}},
         {"not JSON", "RTSP/1.0 200 OK", std::nullopt},
         {"a JSON array", "[1,2]", std::nullopt},
         {"empty", "", std::nullopt},

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins for the screen and the virtual display in mirroring tests: a screen whose pictures
 // come from a pattern that changes while the test says so, and a virtual display that is a
-// rectangle of a large test screen and reports itself switched on after a delay.
+// rectangle of a large test screen and reports itself switched on after a delay; what ffprobe
+// reads of a stream; encoder changes as the receiver asks for them.
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "mirroring/EncoderSettings.h"
 #include "platform/ScreenSource.h"
 #include "platform/VirtualDisplayProvider.h"
 
@@ -82,5 +84,13 @@ struct ProbedFrame {
 std::vector<ProbedFrame> probeFrames(const QString& h264Path, QString* errors = nullptr);
 // The NAL unit types of an Annex-B payload.
 std::vector<int> nalTypes(const QByteArray& annexB);
+
+// An encoder change of the size, frame rate and bit rate only, checked as the mirroring control
+// client checks the receiver's values (a refused size leaves none).
+inline EncoderRequest sizeChange(std::int64_t width, std::int64_t height, std::int64_t fps,
+                                 std::int64_t bitrate = 0) {
+    return EncoderRequest{std::nullopt, std::nullopt,
+                          checkedEncoderSize(width, height, fps, bitrate)};
+}
 
 }  // namespace kavora::test

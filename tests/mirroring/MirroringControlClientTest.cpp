@@ -19,7 +19,6 @@
 #include "mirroring/MirroringControlClient.h"
 #include "mirroring/RecordingInjector.h"
 #include "mirroring/RemoteController.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/SilentListener.h"
 #include "support/TestUtil.h"
@@ -286,23 +285,13 @@ TEST_F(MirroringControlClientTest, AudioStartsOnlyOnAPortInRange) {
     }
 }
 
-TEST_F(MirroringControlClientTest, HeartbeatAnswersCarryEncoderChanges) {
-    QObject observer;
-    QList<QVariantMap> changes;
-    NotificationCenter::defaultCenter().addObserver(
-        "changeEncoderAttributeRelated", &observer,
-        [&](const Notification& n) { changes << n.object.toMap(); });
+TEST_F(MirroringControlClientTest, HeartbeatAnswersCarryEncoderChangesToTheVideoSession) {
     mirror.setOptionsBody(R"({"casting_win_width":1280,"casting_win_height":720,)"
                           R"("Framerate":-5,"feature":1})");
     start();
-    ASSERT_TRUE(test::waitUntil([&] { return !changes.isEmpty(); }));
-    EXPECT_EQ(changes.first(), (QVariantMap{{"encoder_width", "1280"},
-                                            {"encoder_height", "720"},
-                                            {"encoder_fps", "20"},
-                                            {"encoder_req_idr", "0"},
-                                            {"encoder_bitrate", "0"},
-                                            {"encoder_i_interval", "0"}}));
-    NotificationCenter::defaultCenter().removeObserver(&observer);
+    ASSERT_TRUE(test::waitUntil([&] { return !video->encoderChanges.isEmpty(); }));
+    EXPECT_EQ(video->encoderChanges.first(),
+              (EncoderRequest{0, 0, EncoderRequest::Size{1280, 720, 20, 0}}));
 }
 
 TEST_F(MirroringControlClientTest, PauseReachesVideoAndAudio) {

@@ -15,7 +15,6 @@
 #include "mirroring/MirrorFakes.h"
 #include "mirroring/SafeModeScramble.h"
 #include "mirroring/VideoDisplaySession.h"
-#include "platform/NotificationCenter.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "streamserver/mirror_packet_header.h"
 #include "support/TestUtil.h"
@@ -122,9 +121,7 @@ TEST_F(VideoSessionTest, EveryStartBeginsWithConfigurationThenAKeyFrame) {
     EXPECT_TRUE(isKeyFrame(packets[1]));
 
     // The receiver asks for a smaller picture: capture restarts at 320 x 180.
-    NotificationCenter::defaultCenter().post(
-        kChangeEncoderAttributeRelated,
-        QVariantMap{{kEncoderWidth, "320"}, {kEncoderHeight, "180"}, {kEncoderFps, "20"}});
+    session_->changeEncoderAttributeRelated(test::sizeChange(320, 180, 20));
     EXPECT_EQ(session_->encodedSize(), QSize(320, 180));
     ASSERT_TRUE(waitForType(MIRROR_PACKET_SCREEN_CONFIG, 2));
     const std::size_t seen = sink_.packets().size();
@@ -162,26 +159,19 @@ TEST_F(VideoSessionTest, ChangesInsideTheRestartWindowStartOneCaptureAndEqualOne
     startSession(environment());
     ASSERT_TRUE(waitForPackets(4));
     // Asks for what is already in force: nothing restarts.
-    NotificationCenter::defaultCenter().post(kChangeEncoderAttributeRelatedForM1,
-                                             QVariantMap{{kEncoderWidth, "640"},
-                                                         {kEncoderHeight, "360"},
-                                                         {kEncoderFps, "20"},
-                                                         {kEncoderBitrate, "0"}});
+    session_->changeEncoderAttributeRelated(test::sizeChange(640, 360, 20, 0));
     EXPECT_TRUE(session_->isCapturing());
 
     Timings::current().encoderRestartDelay = 300;  // a wide window, whatever the machine's load
-    session_->changeEncoderAttributeRelated(
-        {{kEncoderWidth, "320"}, {kEncoderHeight, "180"}, {kEncoderFps, "20"}});
-    session_->changeEncoderAttributeRelated(
-        {{kEncoderWidth, "480"}, {kEncoderHeight, "270"}, {kEncoderFps, "25"}});
+    session_->changeEncoderAttributeRelated(test::sizeChange(320, 180, 20));
+    session_->changeEncoderAttributeRelated(test::sizeChange(480, 270, 25));
     EXPECT_EQ(session_->encodedSize(), QSize(480, 270));
     EXPECT_EQ(session_->fps(), 25);
     ASSERT_TRUE(waitForType(MIRROR_PACKET_SCREEN_CONFIG, 2));
     test::spin(1000);
     EXPECT_EQ(countType(sink_.packets(), MIRROR_PACKET_SCREEN_CONFIG), 2);
     // The width the receiver asked for was refused: no change at all.
-    session_->changeEncoderAttributeRelated(
-        {{kEncoderWidth, "16"}, {kEncoderHeight, "180"}, {kEncoderFps, "20"}});
+    session_->changeEncoderAttributeRelated(test::sizeChange(16, 180, 20));
     EXPECT_EQ(session_->encodedSize(), QSize(480, 270));
     EXPECT_TRUE(session_->isCapturing());
 }
@@ -190,10 +180,10 @@ TEST_F(VideoSessionTest, IdrRequestsAndIntervalForceKeyFrames) {
     listen();
     startSession(environment());
     ASSERT_TRUE(waitForPackets(4));
-    session_->changeEncoderAttributeRelated({{kEncoderReqIdr, "1"}});
+    session_->changeEncoderAttributeRelated({.idrReq = 1});
     const std::size_t from = sink_.packets().size();
     ASSERT_TRUE(waitForPackets(from + 8));
-    session_->changeEncoderAttributeRelated({{kEncoderReqIdr, "0"}});
+    session_->changeEncoderAttributeRelated({.idrReq = 0});
     auto packets = sink_.packets();
     // While asked for, every frame is a key frame behind its configuration.
     for (std::size_t i = from + 2; i < from + 8; ++i) {
@@ -248,8 +238,7 @@ TEST_F(VideoSessionTest, ARepeatAfterASizeChangeIsScaledFromTheKeptPicture) {
     startSession(environment());
     const CaptureStats& stats = session_->captureStats();
     ASSERT_TRUE(test::waitUntil([&] { return stats.framesRepeated >= 3; }, 20000));
-    session_->changeEncoderAttributeRelated(
-        {{kEncoderWidth, "320"}, {kEncoderHeight, "180"}, {kEncoderFps, "20"}});
+    session_->changeEncoderAttributeRelated(test::sizeChange(320, 180, 20));
     ASSERT_TRUE(waitForType(MIRROR_PACKET_SCREEN_CONFIG, 2));
     const std::size_t seen = sink_.packets().size();
     ASSERT_TRUE(waitForPackets(seen + 3));

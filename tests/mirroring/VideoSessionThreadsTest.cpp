@@ -40,11 +40,10 @@ TEST(VideoSessionThreads, SettingsChangeWhileTheCaptureThreadRuns) {
             session.setPauseResumeMark(i % 3 == 0);
             KavoraGlobal::setIsSafeMode(i % 2 == 0);
             control->changing = i % 4 != 0;
-            session.changeEncoderAttributeRelated({{kEncoderWidth, i % 2 ? "320" : "160"},
-                                                   {kEncoderHeight, i % 2 ? "180" : "90"},
-                                                   {kEncoderFps, "30"},
-                                                   {kEncoderReqIdr, i % 5 == 0 ? "1" : "0"},
-                                                   {kEncoderIInterval, "100"}});
+            EncoderRequest change = test::sizeChange(i % 2 ? 320 : 160, i % 2 ? 180 : 90, 30);
+            change.idrReq = i % 5 == 0 ? 1 : 0;
+            change.idrInterval = 100;
+            session.changeEncoderAttributeRelated(change);
             test::spin(40);
         }
         session.setPauseResumeMark(false);
