@@ -1,8 +1,7 @@
 #include "discovery/CommandDatagram.h"
 
+#include <QtEndian>
 #include <algorithm>
-
-#include "preview/BigEndian.h"
 
 namespace kavora::CommandDatagram {
 
@@ -11,8 +10,8 @@ QByteArray build(std::uint32_t kind, const QByteArray& command) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(datagram.data());
     const auto length =
         static_cast<std::uint32_t>(std::min<qsizetype>(command.size(), kMaxTextLength));
-    writeBigEndianInt32(bytes, 0, kind);
-    writeBigEndianInt32(bytes, 12, length);
+    qToBigEndian(kind, bytes);
+    qToBigEndian(length, bytes + 12);
     std::copy_n(command.constData(), length, datagram.data() + kTextOffset);
     return datagram;
 }

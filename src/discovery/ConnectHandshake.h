@@ -24,8 +24,9 @@
 
 #include "core/Device.h"
 #include "core/KavoraGlobalSockets.h"
+#include "core/MessageFramer.h"
 #include "core/PinCode.h"
-#include "discovery/CommandReplyReader.h"
+#include "discovery/CommandReply.h"
 #include "discovery/ConnectTipOperator.h"
 #include "discovery/DeviceScreenConnector.h"
 #include "platform/AsyncSocket.h"
@@ -186,7 +187,7 @@ private:
     KavoraGlobal::SocketPtr openedCommandSocket_;
     DevicesManager* historyDeviceManager_ = nullptr;  // only whether; the history screen's
     std::shared_ptr<SessionScreen> connectSucceedViewController_;
-    CommandReplyReader reader_;
+    MessageFramer reader_{MessageFramer::Framing::Replies};
     const AsyncSocket* readerSocket_ = nullptr;  // whose bytes the reader holds
     QObject context_;                            // owns the observers and the timer's connection
 };

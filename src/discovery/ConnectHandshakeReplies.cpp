@@ -154,7 +154,10 @@ void ConnectHandshake::socketDidReadData(AsyncSocket* sock, const QByteArray& da
         reader_.reset();
         readerSocket_ = sock;
     }
-    const QList<QByteArray> lines = reader_.takeLines(data);
+    const int droppedBefore = reader_.droppedCount();
+    const QList<QByteArray> lines = reader_.append(data);
+    if (reader_.droppedCount() != droppedBefore)
+        KVLogWarn("a reply longer than {} bytes was dropped", reader_.maxSize());
     // Replies may come in more reads than commands were sent (a JSON object cut in two).
     if (attempt_ != Attempt::None) sock->readData(AsyncSocket::kNoTimeout, 0);
     for (const QByteArray& line : lines) {

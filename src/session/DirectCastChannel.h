@@ -4,19 +4,16 @@
 // commands that start (768) or stop (769) the cast. A receiver that stops answering only gets a
 // re-created socket at every seventh silent tick; this channel never ends the session.
 //
-// Threads: the channel lives on the main thread with its timer and its miss count. Its socket
-// delivers on the socket's queue, where the reader only looks for a command; the answer itself
-// and any command go to the main thread. After stop() nothing of this session reaches the
-// operator.
+// Threads as HeartbeatChannel says: on the socket's queue the reader only picks the receiver's
+// JSON objects out of what arrives (every complete one, in order); the answer itself and every
+// command go to the main thread. After stop() nothing of this session reaches the operator.
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
-#include "platform/AsyncSocket.h"
+#include "session/HeartbeatChannel.h"
 
 namespace kavora {
 
@@ -30,22 +27,11 @@ public:
     virtual void directCastDidReceiveCommand(std::int64_t command) = 0;
 };
 
-// Looks for the receiver's command in what the direct-cast socket delivers: text that holds
-// "command" and a JSON object starting at the first '{' followed by '"'. Only the first complete
-// JSON value there is read; an object cut between reads is completed by the next read (the part
-// kept is capped).
-class DirectCastCommandReader {
-public:
-    static constexpr qsizetype kMaxPending = 64 * 1024;
-    // The value of the object's integer "command", when this data completes an object.
-    std::optional<std::int64_t> append(const QByteArray& data);
-    void reset() { pending_.clear(); }
+// The receiver's command in one JSON object that the direct-cast socket delivered: its integer
+// "command" (a numeric text counts too); none when the object does not parse or has no command.
+std::optional<std::int64_t> directCastCommand(const QByteArray& object);
 
-private:
-    QByteArray pending_;
-};
-
-class DirectCastChannel : public QObject, private AsyncSocketDelegate {
+class DirectCastChannel final : public HeartbeatChannel {
 public:
     static constexpr std::int64_t kSilentTicks = 7;
 
@@ -61,11 +47,9 @@ public:
     void directCastStopTimer();
     // One tick (the timer's slot; tests call it directly).
     void sendDirectCastHeartBeat();
-    // The end of the session: the timer stops and nothing more reaches the operator.
-    void stop();
 
-    std::int64_t directCastTimeout() const { return directCastTimeout_; }
-    const QTimer& directCastTimer() const { return directCastTimer_; }
+    std::int64_t directCastTimeout() const { return missCount_; }
+    const QTimer& directCastTimer() const { return heartbeatTimer_; }
 
     // The heartbeat text for this receiver address, sequence number, sender name and state.
     static QString DirectCastHeartbeat(const QString& host, std::int64_t sequence,
@@ -74,21 +58,15 @@ public:
     static std::int64_t sequenceCounter();
 
 private:
-    void didAnswer(std::optional<std::int64_t> command);
+    void didAnswer(const QList<std::int64_t>& commands);
 
-    // AsyncSocketDelegate, on the socket's queue.
+    void heartbeatTick() override { sendDirectCastHeartBeat(); }
+    // On the socket's queue.
+    void readMessages(AsyncSocket* sock, const QByteArray& data,
+                      const QList<QByteArray>& objects) override;
     void socketDidConnectToHost(AsyncSocket* sock, const QString& host, quint16 port) override;
-    void socketDidReadData(AsyncSocket* sock, const QByteArray& data, long tag) override;
 
-    const QString host_;
     DirectCastOperator* operator_;
-    QTimer directCastTimer_;
-    std::int64_t directCastTimeout_ = 0;
-    bool stopped_ = false;
-
-    std::mutex readerLock_;
-    DirectCastCommandReader reader_;
-    const AsyncSocket* readingFrom_ = nullptr;
 };
 
 }  // namespace kavora

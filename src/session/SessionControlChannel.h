@@ -5,18 +5,14 @@
 // five silent ticks the socket is re-created, and at the fourth re-creation in a row that never
 // connected the operator is told to end the session (not while a recast runs).
 //
-// Threads: the channel lives on the main thread, where its timer ticks and its operator is
-// called. It reads its socket on the socket's own queue, where it only reassembles and parses
-// lines; every message then goes to the main thread in order. Its counters are touched on the
-// main thread only. After stop() nothing of this session reaches the operator.
-#include <QObject>
+// Threads as HeartbeatChannel says: on the socket's queue the lines are only reassembled,
+// parsed and classified; the operator is called on the main thread. After stop() nothing of
+// this session reaches the operator.
 #include <QString>
 #include <QTimer>
 #include <cstdint>
-#include <mutex>
 
-#include "platform/AsyncSocket.h"
-#include "session/LineAssembler.h"
+#include "session/HeartbeatChannel.h"
 #include "session/SessionControlMessages.h"
 
 namespace kavora {
@@ -33,13 +29,15 @@ public:
     virtual void sessionControlDidGiveUp() = 0;
 };
 
-class SessionControlChannel : public QObject, private AsyncSocketDelegate {
+class SessionControlChannel final : public HeartbeatChannel {
 public:
     // Re-created sockets before the session ends; silent ticks before a re-creation.
     static constexpr std::int64_t kReconnectLimit = 4;
     static constexpr std::int64_t kSilentTicks = 5;
     // The heartbeat counter runs 0 ... kHeartbeatWrap, then starts again at 0.
     static constexpr std::int32_t kHeartbeatWrap = 600000;
+    // Longer lines are dropped.
+    static constexpr qsizetype kMaxLine = 1 << 20;
 
     // host: the receiver's address. The operator outlives the channel or stops it first.
     SessionControlChannel(QString host, SessionControlOperator* op, QObject* parent = nullptr);
@@ -58,17 +56,14 @@ public:
     void MasterConStopTimer();
     // One supervision tick and one heartbeat (the timer's slot; tests call it directly).
     void sendHostHeartBeat();
-    // The end of the session: the timer stops and nothing more reaches the operator.
-    void stop();
-    bool isStopped() const { return stopped_; }
 
     // Frames the message as a JSON line and sends it; logged as "send to server:<...>".
     void sendMessage(const QJsonObject& message);
 
-    std::int64_t masterConTimeout() const { return masterConTimeout_; }
+    std::int64_t masterConTimeout() const { return missCount_; }
     std::int64_t masterConSocketReconnectCount() const { return masterConSocketReconnectCount_; }
     bool isMasterConSocketReconnect() const { return isMasterConSocketReconnect_; }
-    const QTimer& masterConTimer() const { return masterConTimer_; }
+    const QTimer& masterConTimer() const { return heartbeatTimer_; }
 
     // The process-wide heartbeat counter: the value the next tick sends (tests).
     static std::int32_t heartbeatCounter();
@@ -80,22 +75,15 @@ private:
     void didConnect(AsyncSocket* socket);
     void handleLine(SessionMessageKind kind, const QJsonObject& message);
 
-    // AsyncSocketDelegate, on the socket's queue.
+    void heartbeatTick() override { sendHostHeartBeat(); }
+    // On the socket's queue.
+    void readMessages(AsyncSocket* sock, const QByteArray& data,
+                      const QList<QByteArray>& lines) override;
     void socketDidConnectToHost(AsyncSocket* sock, const QString& host, quint16 port) override;
-    void socketDidReadData(AsyncSocket* sock, const QByteArray& data, long tag) override;
 
-    const QString host_;
     SessionControlOperator* operator_;
-    QTimer masterConTimer_;
-    std::int64_t masterConTimeout_ = 0;
     bool isMasterConSocketReconnect_ = false;
     std::int64_t masterConSocketReconnectCount_ = 0;
-    bool stopped_ = false;
-
-    // The reader's state, on whichever socket queue delivers (one at a time).
-    std::mutex readerLock_;
-    LineAssembler lines_;
-    const AsyncSocket* readingFrom_ = nullptr;
 };
 
 }  // namespace kavora

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "core/KavoraGlobal.h"
 #include "platform/NotificationCenter.h"
-#include "preview/BigEndian.h"
 #include "preview/H264Decoder.h"
 #include "preview/HostPreviewWindowController.h"
 #include "preview/KVCAudioStreamPlayer.h"
@@ -12,12 +9,6 @@
 #include "support/TestUtil.h"
 
 using namespace kavora;
-
-TEST(BigEndian, WritesMostSignificantByteFirst) {
-    std::array<std::uint8_t, 8> buffer{};
-    writeBigEndianInt32(buffer.data(), 2, 0x0102A0FF);
-    EXPECT_EQ(buffer, (std::array<std::uint8_t, 8>{0, 0, 0x01, 0x02, 0xA0, 0xFF, 0, 0}));
-}
 
 TEST(H264Decoder, TheAbnormalEndReachesTheDelegateOnly) {
     struct Delegate : H264DecoderDelegate {

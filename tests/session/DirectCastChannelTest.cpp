@@ -133,9 +133,10 @@ TEST_F(DirectCastTest, StartAndStopCommandsReachTheOperator) {
     answer("{\"command\":770}");
     answer("command without an object");
     answer("{\"command\":76");
+    // Every object of a read counts, in order.
     answer("8} trailing {\"command\":769}");
     test::spin(50);
-    EXPECT_EQ(op.commands, (QList<std::int64_t>{768, 769, 768}));
+    EXPECT_EQ(op.commands, (QList<std::int64_t>{768, 769, 768, 769}));
     EXPECT_TRUE(log.anyContains("recv start command from receiver"));
     EXPECT_TRUE(log.anyContains("recv stop command from receiver"));
     EXPECT_TRUE(log.anyContains("Not Found"));
@@ -156,34 +157,21 @@ TEST_F(DirectCastTest, AfterStopNoCommandIsHeardAndNoHeartbeatSent) {
     EXPECT_EQ(receiver.heartbeats().size(), sent);
 }
 
-TEST(DirectCastCommandReader, FindsTheFirstCompleteObject) {
+TEST(DirectCastCommand, TheIntegerCommandOfAnObject) {
     struct Case {
-        const char* name;
-        QList<QByteArray> reads;
-        QList<std::optional<std::int64_t>> commands;
+        const char* object;
+        std::optional<std::int64_t> command;
     };
     const Case cases[] = {
-        {"plain", {"{\"command\":768}"}, {768}},
-        {"behind an answer", {"RTSP/1.0 200 OK\r\n\r\n{\"command\": 769 }"}, {769}},
-        {"numeric text", {"{\"command\":\"768\"}"}, {768}},
-        {"first value only", {"{\"command\":768}{\"command\":769}"}, {768}},
-        {"braces inside texts", {"{\"note\":\"}{\",\"command\":769}"}, {769}},
-        {"cut in two", {"{\"comm", "and\":768}"}, {std::nullopt, 768}},
-        {"no command key", {"{\"other\":768} command"}, {std::nullopt}},
-        {"not an object after the brace", {"command {\"x\":}"}, {std::nullopt}},
-        {"no brace and quote", {"command: 768"}, {std::nullopt}},
+        {"{\"command\":768}", 768},
+        {"{\"command\": 769 }", 769},
+        {"{\"command\":\"768\"}", 768},  // a numeric text counts
+        {"{\"note\":\"}{\",\"command\":769}", 769},
+        {"{\"other\":768}", std::nullopt},
+        {"{\"x\":}", std::nullopt},  // not an object after all
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DirectCastCommandReader reader;
-        QList<std::optional<std::int64_t>> got;
-        for (const QByteArray& read : c.reads)
-            got << reader.append(read);
-        EXPECT_EQ(got, c.commands);
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(directCastCommand(c.object), c.command);
     }
-    // What never completes is not kept without bound.
-    DirectCastCommandReader reader;
-    reader.append("{\"command\":\"" + QByteArray(DirectCastCommandReader::kMaxPending, 'x'));
-    EXPECT_EQ(reader.append("x\"}"), std::nullopt);
-    EXPECT_EQ(reader.append("{\"command\":768}"), 768);
 }

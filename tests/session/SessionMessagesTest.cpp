@@ -1,11 +1,10 @@
-// The session-control vocabulary without sockets: classification by keys, field reading, the
-// messages the sender writes, and the line reassembly.
+// The session-control vocabulary without sockets: classification by keys, field reading and the
+// messages the sender writes.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 
 #include "core/KavoraGlobalJson.h"
-#include "session/LineAssembler.h"
 #include "session/SessionControlMessages.h"
 
 using namespace kavora;
@@ -104,27 +103,4 @@ TEST(SessionMessages, VersionCodeIsTheLeadingDigits) {
     EXPECT_EQ(versionCodeFromText("2024.3"), 2024);
     EXPECT_EQ(versionCodeFromText("beta"), 0);
     EXPECT_EQ(versionCodeFromText(""), 0);
-}
-
-TEST(LineAssembler, LinesAreWholeWhateverTheReads) {
-    LineAssembler lines;
-    EXPECT_EQ(lines.append("{\"a\":1}\n{\"b\""), QList<QByteArray>{"{\"a\":1}"});
-    EXPECT_EQ(lines.append(":2}"), QList<QByteArray>{});
-    EXPECT_EQ(lines.append("\n\n{\"c\":3}\n"), (QList<QByteArray>{"{\"b\":2}", "", "{\"c\":3}"}));
-    EXPECT_EQ(lines.pendingSize(), 0);
-    lines.append("half");
-    lines.reset();
-    EXPECT_EQ(lines.append("new\n"), QList<QByteArray>{"new"});
-}
-
-TEST(LineAssembler, AnOverlongLineIsDroppedUpToItsLineFeed) {
-    LineAssembler lines(16);
-    EXPECT_EQ(lines.append(QByteArray(10, 'a')), QList<QByteArray>{});
-    EXPECT_EQ(lines.append(QByteArray(10, 'b')), QList<QByteArray>{});  // past the cap
-    EXPECT_EQ(lines.pendingSize(), 0);
-    EXPECT_EQ(lines.append(QByteArray(30, 'c')), QList<QByteArray>{});  // still the same line
-    EXPECT_EQ(lines.append("c\nok\n"), QList<QByteArray>{"ok"});
-    EXPECT_EQ(lines.append(QByteArray(17, 'd') + "\nfine\n"), QList<QByteArray>{"fine"});
-    EXPECT_EQ(lines.droppedLines(), 2);
-    EXPECT_EQ(lines.append(QByteArray(16, 'e') + "\n"), QList<QByteArray>{QByteArray(16, 'e')});
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "discovery/CommandReplyReader.h"
+#include "discovery/CommandReply.h"
 
 using namespace kavora;
 using Kind = CommandReply::Kind;
@@ -43,7 +43,7 @@ const ReplyCase kReplies[] = {
 
 }  // namespace
 
-TEST(CommandReplyReader, LinesByTextOrByKeys) {
+TEST(CommandReply, LinesByTextOrByKeys) {
     for (const ReplyCase& c : kReplies) {
         SCOPED_TRACE(c.line);
         const auto reply = classifyCommandReply(c.line, c.productTypeAsked);
@@ -58,39 +58,4 @@ TEST(CommandReplyReader, LinesByTextOrByKeys) {
             EXPECT_EQ(reply->productType, "B2B");
         }
     }
-}
-
-TEST(CommandReplyReader, CutsReadsIntoLinesAndWaitsForTheRestOfAnObject) {
-    CommandReplyReader reader;
-    EXPECT_EQ(reader.takeLines("auth ok\r\n\nconfiged password\r\nsucc"),
-              (QList<QByteArray>{"auth ok\r", "configed password\r", "succ"}));
-    EXPECT_FALSE(reader.hasPending());  // only objects wait; a text line is taken as it is
-
-    // An object in three reads, the last with the next line behind it.
-    EXPECT_TRUE(reader.takeLines(R"({"name":"R)").isEmpty());
-    EXPECT_TRUE(reader.hasPending());
-    EXPECT_TRUE(reader.takeLines("\xc3").isEmpty());  // cut inside a UTF-8 character
-    const QList<QByteArray> lines = reader.takeLines("\xa9\",\"feature\":\"100\"}\nsuccess\n");
-    ASSERT_EQ(lines.size(), 2);
-    const auto reply = classifyCommandReply(lines[0], false);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->name, QStringLiteral("R\u00e9"));
-    EXPECT_EQ(lines[1], "success");
-
-    // A complete object at the end of a read is taken at once.
-    EXPECT_EQ(reader.takeLines(R"({"name":"A"})"), QList<QByteArray>{R"({"name":"A"})"});
-
-    reader.takeLines("{\"name\":\"");
-    reader.reset();
-    EXPECT_EQ(reader.takeLines("success\n"), QList<QByteArray>{"success"});
-}
-
-TEST(CommandReplyReader, AnObjectThatNeverEndsIsDroppedAtItsCap) {
-    CommandReplyReader reader;
-    const QByteArray start = "{\"name\":\"";
-    reader.takeLines(start + QByteArray(CommandReplyReader::kMaxPendingJson - start.size(), 'x'));
-    EXPECT_TRUE(reader.hasPending());
-    EXPECT_TRUE(reader.takeLines("y").isEmpty());  // one byte over the cap
-    EXPECT_FALSE(reader.hasPending());
-    EXPECT_EQ(reader.takeLines("success\n"), QList<QByteArray>{"success"});
 }

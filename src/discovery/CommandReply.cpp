@@ -1,10 +1,8 @@
-#include "discovery/CommandReplyReader.h"
+#include "discovery/CommandReply.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "core/KavoraGlobalJson.h"
-#include "core/Logger.h"
 #include "core/TextHelpers.h"
 
 namespace kavora {
@@ -12,12 +10,6 @@ namespace {
 
 bool looksLikeJson(const QByteArray& line) {
     return line.trimmed().startsWith('{');
-}
-
-bool parsesAsObject(const QByteArray& piece) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(piece.trimmed(), &error);
-    return error.error == QJsonParseError::NoError && document.isObject();
 }
 
 }  // namespace
@@ -57,28 +49,6 @@ std::optional<CommandReply> classifyCommandReply(const QByteArray& line,
         return std::nullopt;
     }
     return reply;
-}
-
-QList<QByteArray> CommandReplyReader::takeLines(const QByteArray& chunk) {
-    const QByteArray data = pending_ + chunk;
-    pending_.clear();
-    QList<QByteArray> pieces = data.split('\n');
-    // The piece after the last "\n" (empty when the read ended with one) may be cut short.
-    const QByteArray last = pieces.takeLast();
-    QList<QByteArray> lines;
-    for (const QByteArray& piece : pieces)
-        if (!piece.isEmpty()) lines.append(piece);
-    if (!last.isEmpty()) {
-        if (!looksLikeJson(last) || parsesAsObject(last)) {
-            lines.append(last);
-        } else if (last.size() <= kMaxPendingJson) {
-            pending_ = last;
-        } else {
-            KVLogWarn("a reply of {} bytes that never became a JSON object was dropped",
-                      last.size());
-        }
-    }
-    return lines;
 }
 
 }  // namespace kavora
