@@ -3,7 +3,7 @@
 // connection gets a new ConnectSucceedViewController, whose end of session is told to the list
 // screen's handshake. Main thread only.
 #include "discovery/HandshakeScreens.h"
-#include "session/SessionSeams.h"
+#include "session/SessionServices.h"
 
 namespace kavora {
 

@@ -12,32 +12,15 @@
 #include "mirroring/MirroringControlClient.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
-#include "preview/HostPreviewWindowController.h"
+#include "preview/HostPreviewWindows.h"
 #include "session/CastSessionScreen.h"
 #include "session/CastingPlaceholderView.h"
-#include "session/ConnectSucceedCastScreen.h"
+#include "session/RecastPolicy.h"
 #include "widgets/GetPermissionWindowController.h"
-#include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/PermissionUtils.h"
+#include "widgets/WidgetNotifications.h"
 
 namespace kavora {
-namespace {
-
-// One count for the whole application, not one per session screen.
-int& recastAttempts() {
-    static int count = 0;
-    return count;
-}
-
-}  // namespace
-
-int CastController::recastAttemptCount() {
-    return recastAttempts();
-}
-
-void CastController::setRecastAttemptCount(int count) {
-    recastAttempts() = count;
-}
 
 CastController::Environment CastController::Environment::standard(const CastDesktop& desktop) {
     RemoteController::Environment remote;
@@ -73,17 +56,7 @@ CastController::Environment CastController::Environment::standard(const CastDesk
     env.showCaptureScreenPermission = [] {
         GetPermissionWindowController::sharedGetPermissionWindow()->showCaptureScreenPermission();
     };
-    env.makePreviewWindow = [](bool portrait) -> std::unique_ptr<HostPreviewWindowController> {
-        if (portrait) return std::make_unique<VerticalHostPreviewWindowController>();
-        return std::make_unique<HostPreviewWindowController>();
-    };
     return env;
-}
-
-std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen,
-                                                const CastDesktop& desktop) {
-    return std::make_unique<CastController>(std::make_unique<ConnectSucceedCastScreen>(screen),
-                                            CastController::Environment::standard(desktop));
 }
 
 CastController::CastController(CastSessionScreen& screen, Environment env)
@@ -143,7 +116,7 @@ void CastController::startMirror(DevicePtr device) {
         return;
     }
     const bool recasting = KavoraGlobal::getIsRecasting();
-    if (!recasting) setRecastAttemptCount(0);  // a fresh start counts from 1 again
+    if (!recasting) RecastPolicy::reset();  // a fresh start counts from 1 again
     retireClient();
     mRtspClient_ = env_.makeClient(device);
     const std::uint64_t generation = ++clientGeneration_;
@@ -185,7 +158,7 @@ void CastController::commonStop() {
 
 void CastController::endRecast() {
     ReconnectingWindowController::sharedReconnectingWindow()->close();
-    setRecastAttemptCount(0);
+    RecastPolicy::reset();
     KavoraGlobal::setIsRecasting(false);
 }
 
@@ -271,20 +244,19 @@ void CastController::recastPack() {
 }
 
 void CastController::recastOperator() {
-    const int attempt = recastAttemptCount();
-    setRecastAttemptCount(attempt + 1);
-    if (attempt >= kMaxRecastAttempts) {
+    const std::optional<int> attempt = RecastPolicy::nextAttempt();
+    if (!attempt) {
         recastCancelPack();
         return;
     }
-    creatReconnectingWindow(attempt + 1);
+    creatReconnectingWindow(*attempt);
     stopClient();
     startMirror(KavoraGlobal::getChoseDevice());
 }
 
 void CastController::creatReconnectingWindow(int attempt) {
     ReconnectingWindowController* window = ReconnectingWindowController::sharedReconnectingWindow();
-    window->showAttempt(attempt, kMaxRecastAttempts);
+    window->showAttempt(attempt, RecastPolicy::kMaxRecastAttempts);
     window->setReconnectingWindowDelegate(this);
 }
 
@@ -419,52 +391,35 @@ void CastController::startIfpOperator() {
     screen_.setStartPreviewFlag();
     const DevicePtr device = KavoraGlobal::getChoseDevice();
     if (!device) return;
-    const std::int64_t rotation = KavoraGlobal::getServerRotation();
-    bool portrait = false;
-    if (rotation == 90 || rotation == 270) {
-        portrait = true;
-    } else if (rotation != 0 && rotation != 180) {
+    const std::optional<bool> portrait =
+        HostPreviewWindows::isPortrait(KavoraGlobal::getServerRotation());
+    if (!portrait) {
         KVLogInfo("server rotation error!");
         return;
     }
-    std::unique_ptr<HostPreviewWindowController>& slot =
-        portrait ? screen_.verticalHostPreviewWindowController()
-                 : screen_.hostPreviewWindowController();
-    slot = env_.makePreviewWindow(portrait);
-    slot->showWindow();
-    slot->startPreview(device->mHostIp());
+    screen_.previewWindows().open(*portrait, device->mHostIp());
 }
 
 void CastController::serverRotationChangedOperatePack(std::int64_t rotation) {
     KVLogInfo("here enter server rotation change:{}", rotation);
     if (!KavoraGlobal::getIsHostPreview()) return;
-    const int delay = int(Timings::current().previewSwapDelay);
-    const auto closeAndDrop = [](std::unique_ptr<HostPreviewWindowController>& slot) {
-        if (!slot) return;
-        slot->close();
-        std::shared_ptr<HostPreviewWindowController> closing(std::move(slot));
-        MainQueue::async([closing] {});  // it may be closing itself right now
-    };
-    if (rotation == 0 || rotation == 180) {
-        closeAndDrop(screen_.verticalHostPreviewWindowController());
-        QTimer::singleShot(delay, this, [this] { changeToPreview(false); });
-    } else if (rotation == 90 || rotation == 270) {
-        closeAndDrop(screen_.hostPreviewWindowController());
-        QTimer::singleShot(delay, this, [this] { changeToPreview(true); });
-    } else {
+    const std::optional<bool> portrait = HostPreviewWindows::isPortrait(rotation);
+    if (!portrait) {
         KVLogInfo("get server rotation error!");
+        return;
     }
+    screen_.previewWindows().closeAndDrop(!*portrait);
+    QTimer::singleShot(int(Timings::current().previewSwapDelay), this,
+                       [this, p = *portrait] { changeToPreview(p); });
 }
 
 // The window of the receiver's rotation opens anew when it is gone, and comes forward when hidden.
 void CastController::changeToPreview(bool portrait) {
-    HostPreviewWindowController* window = portrait
-                                              ? screen_.verticalHostPreviewWindowController().get()
-                                              : screen_.hostPreviewWindowController().get();
-    if (!window) {
+    HostPreviewWindows& windows = screen_.previewWindows();
+    if (!windows.window(portrait)) {
         startIfpOperator();
-    } else if (window->window() && !window->window()->isVisible()) {
-        window->showWindow();
+    } else {
+        windows.showIfHidden(portrait);
     }
 }
 

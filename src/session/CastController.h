@@ -1,14 +1,14 @@
 #pragma once
-// The cast as the connected-session screen runs it (its CastControl): starting a cast through a
-// new mirroring client, stopping, pausing and full screen, the client's status codes, the recast
-// after a lost connection with its reconnecting window, keeping the display awake, routing the
-// sound to the virtual output and back, the screen-capture gate in front of a cast the user
-// starts, the casting screen, and the receiver-screen window that fits the receiver's rotation.
+// The cast as a connected session runs it (its CastControl): starting a cast through a new
+// mirroring client, stopping, pausing and full screen, the client's status codes, the recast
+// after a lost connection (as RecastPolicy counts it) with its reconnecting window, keeping the
+// display awake, routing the sound to the virtual output and back, the screen-capture gate in
+// front of a cast the user starts, the casting screen, and opening and swapping the
+// receiver-screen windows (the session's HostPreviewWindows) by the receiver's rotation.
 //
 // Starting is idempotent (approvals, invitations and the receiver's commands start a cast when
 // none runs); only the Cast button toggles. Status reports of a client that is no longer the
-// current one are ignored. The recast count is process-wide, reset at every fresh start, at a
-// successful connection, a stop, a cancel and a disconnect. Main thread only.
+// current one are ignored. Main thread only.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,24 +19,20 @@
 #include "core/Device.h"
 #include "mirroring/CastDesktop.h"
 #include "mirroring/RTSPClient.h"
+#include "session/CastControl.h"
 #include "session/CastOperator.h"
 #include "session/CastingPlaceholderView.h"
 #include "session/ReconnectingWindowController.h"
-#include "session/SessionSeams.h"
 
 namespace kavora {
 
 class CastSessionScreen;
-class HostPreviewWindowController;
 
 class CastController : public QObject,
                        public CastControl,
                        public CastOperator,
                        private ReconnectingWindowOperator {
 public:
-    // At most this many recast attempts follow each other.
-    static constexpr int kMaxRecastAttempts = 5;
-
     // What cast control needs of the machine; standard() gives the desktop's over its parts.
     struct Environment {
         std::function<std::unique_ptr<RTSPClient>(DevicePtr)> makeClient;
@@ -47,12 +43,9 @@ public:
         std::function<void(const QString&)> setDefaultOutput;
         std::function<bool()> canRecordScreen;
         std::function<void()> showCaptureScreenPermission;
-        // The landscape (false) or portrait (true) receiver-screen window.
-        std::function<std::unique_ptr<HostPreviewWindowController>(bool portrait)>
-            makePreviewWindow;
         // The mirroring client over this desktop, remote control asking the user's consent and
-        // showing the permission window; the display inhibitor, the sound outputs, the capture
-        // permission and the receiver-screen windows.
+        // showing the permission window; the display inhibitor, the sound outputs and the capture
+        // permission.
         static Environment standard(const CastDesktop& desktop);
     };
 
@@ -75,6 +68,11 @@ public:
     void createCastViewController() override;
     bool hasCastViewController() const override { return castViewController_ != nullptr; }
     void setCastScreenDeviceName(const QString& name) override;
+    // The stand-in casting screen has no signal icon, camera button or full-screen control.
+    void setCastScreenSignalImage(const QString&) override {}
+    void setCastScreenCameraButton(const QString&, bool) override {}
+    void setCastScreenFullScreenState(std::int64_t) override {}
+    void setCastScreenMultiScreen(std::int64_t) override {}
 
     // CastOperator (the casting screen's buttons).
     void cast_disConnectOperator() override;
@@ -105,8 +103,6 @@ public:
     bool isCast() const { return isCast_; }
     bool isDisplayKeptAwake() const { return assertion_ != nullptr; }
     QString defaultAudioId() const { return defaultAudioId_; }
-    static int recastAttemptCount();
-    static void setRecastAttemptCount(int count);
 
 private:
     void onMonitorStatus(std::int32_t status);
@@ -134,9 +130,5 @@ private:
     QPointer<CastingPlaceholderView> castViewController_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The cast part of a session screen, over this desktop.
-std::unique_ptr<CastControl> makeCastController(ConnectSucceedViewController& screen,
-                                                const CastDesktop& desktop);
 
 }  // namespace kavora

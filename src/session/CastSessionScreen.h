@@ -1,16 +1,15 @@
 #pragma once
-// What cast control needs of the connected-session screen: its view and the casting screen in
-// the main window, the moderator's tips and waiting room, the session-control channel, the
+// What cast control needs of its session: the session screen and the casting screen in the
+// main window, the moderator's tips and waiting room, the session-control channel, the
 // session's other buttons and the receiver-screen windows it keeps.
 #include <QJsonObject>
 #include <QString>
-#include <memory>
 
 class QWidget;
 
 namespace kavora {
 
-class HostPreviewWindowController;
+class HostPreviewWindows;
 
 class CastSessionScreen {
 public:
@@ -39,8 +38,7 @@ public:
     virtual void filrEdoreButtonClickPack() = 0;
     virtual void byomBtnClickPack() = 0;
     // The receiver-screen windows (both let go when one closes), and the mark of a fresh start.
-    virtual std::unique_ptr<HostPreviewWindowController>& hostPreviewWindowController() = 0;
-    virtual std::unique_ptr<HostPreviewWindowController>& verticalHostPreviewWindowController() = 0;
+    virtual HostPreviewWindows& previewWindows() = 0;
     virtual void setStartPreviewFlag() = 0;
 };
 

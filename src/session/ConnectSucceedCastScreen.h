@@ -1,16 +1,19 @@
 #pragma once
-// The connected-session screen as cast control sees it.
+// The connected session as cast control sees it, and the cast that a session runs.
+#include <memory>
+
 #include "session/CastSessionScreen.h"
 
 namespace kavora {
 
-class ConnectSucceedViewController;
+class CastControl;
+class ConnectedSession;
+struct CastDesktop;
 
 class ConnectSucceedCastScreen : public CastSessionScreen {
 public:
-    explicit ConnectSucceedCastScreen(ConnectSucceedViewController& screen) : screen_(screen) {}
+    explicit ConnectSucceedCastScreen(ConnectedSession& session) : session_(session) {}
 
-    // The main window's content is the page stack the session screen is a page of.
     void showSessionView() override;
     void showCastingView(QWidget* castView) override;
     void exitWaitingRoomStatePack(int notice) override;
@@ -23,12 +26,15 @@ public:
     void disconnectSession() override;
     void filrEdoreButtonClickPack() override;
     void byomBtnClickPack() override;
-    std::unique_ptr<HostPreviewWindowController>& hostPreviewWindowController() override;
-    std::unique_ptr<HostPreviewWindowController>& verticalHostPreviewWindowController() override;
+    HostPreviewWindows& previewWindows() override;
     void setStartPreviewFlag() override;
 
 private:
-    ConnectSucceedViewController& screen_;
+    ConnectedSession& session_;
 };
+
+// The cast part of a session: a CastController over the session and this desktop.
+std::unique_ptr<CastControl> makeCastController(ConnectedSession& session,
+                                                const CastDesktop& desktop);
 
 }  // namespace kavora

@@ -11,6 +11,7 @@
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "session/ConnectSucceedViewController.h"
+#include "session/FileSharing.h"
 #include "session/LinkQuality.h"
 #include "session/SessionIcons.h"
 #include "widgets/FlatButton.h"
@@ -81,7 +82,8 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     deviceName_ = label(boxView_, "connectSucceed_connectDeviceName",
                         device ? device->mDevicename() : QString());
     deviceName_->setTextColor(style::kTitleText);
-    deviceIp_ = label(boxView_, "connectSucceed_connectDeviceIp", host_);
+    deviceIp_ =
+        label(boxView_, "connectSucceed_connectDeviceIp", device ? device->mHostIp() : QString());
     placeFromBottom(connectToLabel_, 20, 23, 120, 19);
     placeFromBottom(deviceName_, 150, 29, 300, 24);
     placeFromBottom(deviceIp_, 150, 13, 220, 17);
@@ -188,7 +190,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     filrEdoreButton_->setIcon(icons::sessionImage(QStringLiteral("ic_file_share"), 28));
     placeFromBottom(filrEdoreButton_, 600, 60, 40, 40);
     connect(filrEdoreButton_, &QAbstractButton::clicked, this,
-            [this] { fileSharing_->filrEdoreButtonClickPack(); });
+            [this] { session_->fileSharing().filrEdoreButtonClickPack(); });
     masterControlButton_ = imageButton(this, QStringLiteral("connectSucceed_masterControlButton"));
     masterControlButton_->hide();  // no action
     volumeAdjustButton_ = imageButton(this, QStringLiteral("connectSucceed_volumeAdjustButton"));
@@ -237,20 +239,20 @@ void ConnectSucceedViewController::updateCastSourceUIPosPack() {
 void ConnectSucceedViewController::setSignalImage(const QString& imageName) {
     signalImageName_ = imageName;
     signalImage_->setPixmap(icons::sessionImage(imageName));
-    castControl_->setCastScreenSignalImage(imageName);
 }
 
 void ConnectSucceedViewController::setCameraButtons(const QString& imageName, bool enabled) {
     byomImageName_ = imageName;
     byomBtn_->setIcon(QIcon(icons::sessionImage(imageName, 28)));
     byomBtn_->setEnabled(enabled);
-    if (castControl_->hasCastViewController())
-        castControl_->setCastScreenCameraButton(imageName, enabled);
+}
+
+bool ConnectSucceedViewController::isCameraButtonEnabled() const {
+    return byomBtn_->isEnabled();
 }
 
 void ConnectSucceedViewController::showReceiverName(const QString& name) {
     deviceName_->setText(name);
-    castControl_->setCastScreenDeviceName(name);
 }
 
 }  // namespace kavora

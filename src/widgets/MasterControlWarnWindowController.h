@@ -6,14 +6,9 @@
 #include <QString>
 
 #include "widgets/OneButtonTipWindow.h"
+#include "widgets/WidgetNotifications.h"
 
 namespace kavora {
-
-// Identifiers of the requests that the button withdraws.
-inline constexpr char kCastInitiativeRequest[] = "cast_initiativeRequest";
-inline constexpr char kIfpInitiativeRequest[] = "ifp_initiativeRequest";
-inline constexpr char kCastInitiativeFullScreen[] = "cast_initiativeFullScreen";
-inline constexpr char kFilrEdoreInitiativeRequest[] = "filrEdore_initiativeRequest";
 
 class MasterControlWarnWindowController : public OneButtonTipWindow {
     Q_OBJECT

@@ -3,7 +3,12 @@
 
 namespace kavora {
 
-// The tip window's button withdraws a request that waits for the moderator.
+// The tip window's button identifiers of the requests that wait for the moderator, and the
+// notifications with which the button withdraws them.
+inline constexpr char kCastInitiativeRequest[] = "cast_initiativeRequest";
+inline constexpr char kIfpInitiativeRequest[] = "ifp_initiativeRequest";
+inline constexpr char kCastInitiativeFullScreen[] = "cast_initiativeFullScreen";
+inline constexpr char kFilrEdoreInitiativeRequest[] = "filrEdore_initiativeRequest";
 inline constexpr char kIniativeCancelRequestCast[] = "iniativeCancelRequestCast";
 inline constexpr char kIniativeCancelRequestIfp[] = "iniativeCancelRequestIfp";
 inline constexpr char kIniativeCancelFullScreen[] = "iniativeCancelFullScreen";

@@ -118,7 +118,7 @@ protected:
     fake::FakeRtpRecorder& rtp() { return receiver().cast->rtp; }
     fake::FakeMirrorSink& sink() { return receiver().cast->sink; }
     QWidget* shown() const { return app_->currentScreen(); }
-    CastController& cast() { return static_cast<CastController&>(session_->castControl()); }
+    CastController& cast() { return static_cast<CastController&>(session_->session().castControl()); }
     int frames() {
         int n = 0;
         for (const auto& p : sink().packets())

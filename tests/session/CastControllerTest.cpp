@@ -11,9 +11,11 @@
 #include "core/UserDefaultsKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "preview/HostPreviewWindowController.h"
 #include "preview/PreviewNotifications.h"
 #include "session/CastController.h"
 #include "session/CastFakes.h"
+#include "session/RecastPolicy.h"
 #include "session/ReconnectingWindowController.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
@@ -29,7 +31,7 @@ protected:
     void SetUp() override {
         KavoraGlobal::resetForTesting();
         Timings::reset();
-        CastController::setRecastAttemptCount(0);
+        RecastPolicy::reset();
         auto device = std::make_shared<Device>();
         device->setMHostIp("127.0.0.1");
         device->setMDevicename("Meeting room");
@@ -72,8 +74,6 @@ protected:
         };
         e.canRecordScreen = [this] { return canRecord; };
         e.showCaptureScreenPermission = [this] { ++permissionWindows; };
-        e.makePreviewWindow =
-            CastController::Environment::standard({}).makePreviewWindow;  // placeholder windows
         return e;
     }
     // Clients are dropped on the next turn of the event loop.
@@ -168,7 +168,7 @@ TEST_F(CastControllerTest, FiveRecastsThenTheSixthFailureEndsTheCast) {
     EXPECT_FALSE(reconnecting()->isVisible());
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_FALSE(KavoraGlobal::getIsCasting());
-    EXPECT_EQ(CastController::recastAttemptCount(), 0);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 0);
     EXPECT_EQ(screen.calls, QStringList{"showSessionView"});
     EXPECT_EQ(output, "speakers");
     EXPECT_EQ(log->created, 6);
@@ -185,7 +185,7 @@ TEST_F(CastControllerTest, AFreshStartCountsFromOneEvenAfterAnUnfinishedRecast) 
     control->castButtonClickOperator();
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
     client()->report(MIRROR_SOCKET_CLOSE_BY_TIMEOUT);
-    EXPECT_EQ(CastController::recastAttemptCount(), 2);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 2);
     control->castButtonClickOperator();  // the user stops while it retries
     EXPECT_FALSE(reconnecting()->isVisible());
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
@@ -201,7 +201,7 @@ TEST_F(CastControllerTest, AConnectionDuringARecastEndsIt) {
     EXPECT_FALSE(window.isMinimized());
     client()->report(MIRROR_SOCKET_CONNECT_SUCCESS);
     EXPECT_FALSE(reconnecting()->isVisible());
-    EXPECT_EQ(CastController::recastAttemptCount(), 0);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_TRUE(window.isMinimized());
     EXPECT_TRUE(control->isMirroring());
@@ -213,7 +213,7 @@ TEST_F(CastControllerTest, CancelEndsTheRecastAndTheCast) {
     reconnecting()->reconnecting_cancelButton()->click();
     EXPECT_FALSE(reconnecting()->isVisible());
     EXPECT_EQ(control->mRtspClient(), nullptr);
-    EXPECT_EQ(CastController::recastAttemptCount(), 0);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_EQ(output, "speakers");
     EXPECT_TRUE(screen.calls.contains("showSessionView"));
@@ -228,7 +228,7 @@ TEST_F(CastControllerTest, AFailedConnectionStopsTheCastAndClearsARecast) {
     EXPECT_EQ(control->mRtspClient(), nullptr);
     EXPECT_FALSE(control->isCast());
     EXPECT_FALSE(reconnecting()->isVisible());
-    EXPECT_EQ(CastController::recastAttemptCount(), 0);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_FALSE(window.isMinimized());
     EXPECT_EQ(screen.calls, (QStringList{"showSessionView", "setIsInviteCast 0"}));
@@ -255,7 +255,7 @@ TEST_F(CastControllerTest, ReportsOfAClientThatIsNoLongerCurrentAreIgnored) {
     first(MIRROR_SOCKET_CLOSE_BY_HEARTBEAT_TIMEOUT);
     EXPECT_EQ(client()->number(), 2);
     EXPECT_TRUE(control->isCast());
-    EXPECT_EQ(CastController::recastAttemptCount(), 1);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 1);
     const RTSPClient::MonitorCallback second = client()->callback();
     control.reset();
     second(MIRROR_SOCKET_CONNECT_FAILED);  // after the session screen is gone: nothing
@@ -349,7 +349,7 @@ TEST_F(CastControllerTest, TheDisconnectStopsTheCastAndTheRecast) {
     control->stopForDisconnect();
     EXPECT_EQ(control->mRtspClient(), nullptr);
     EXPECT_FALSE(reconnecting()->isVisible());
-    EXPECT_EQ(CastController::recastAttemptCount(), 0);
+    EXPECT_EQ(RecastPolicy::recastAttemptCount(), 0);
     EXPECT_FALSE(KavoraGlobal::getIsRecasting());
     EXPECT_FALSE(KavoraGlobal::getIsCasting());
     EXPECT_EQ(output, "speakers");
@@ -388,21 +388,22 @@ protected:
         Timings::current().previewSwapDelay = 300;  // after the closed window's report (0.1 s)
         NotificationCenter::defaultCenter().addObserver(kIfpWindowWillClose, &observer,
                                                         [this](const Notification&) {
-                                                            screen.landscape.reset();
-                                                            screen.portrait.reset();
+                                                            screen.windows.releaseAll();
                                                             KavoraGlobal::setIsHostPreview(false);
                                                             ++closes;
                                                         });
     }
     void TearDown() override {
         NotificationCenter::defaultCenter().removeObserver(&observer);
-        screen.landscape.reset();
-        screen.portrait.reset();
+        screen.windows.releaseAll();
         CastControllerTest::TearDown();
     }
-    static bool shown(const std::unique_ptr<HostPreviewWindowController>& c) {
+    bool shown(bool portrait) const {
+        const HostPreviewWindowController* c = screen.windows.window(portrait);
         return c && c->window() && c->window()->isVisible();
     }
+    HostPreviewWindowController* landscape() const { return screen.windows.window(false); }
+    HostPreviewWindowController* portrait() const { return screen.windows.window(true); }
 
     QObject observer;
     int closes = 0;
@@ -426,12 +427,12 @@ TEST_F(CastPreviewTest, TheWindowFollowsTheRotation) {
         const int marks = screen.startPreviewMarks;
         control->startIfpOperator();
         EXPECT_EQ(screen.startPreviewMarks, marks + 1);
-        EXPECT_EQ(shown(screen.landscape), c.landscape);
-        EXPECT_EQ(shown(screen.portrait), c.portrait);
+        EXPECT_EQ(shown(false), c.landscape);
+        EXPECT_EQ(shown(true), c.portrait);
         if (c.landscape || c.portrait) {
             EXPECT_TRUE(KavoraGlobal::getIsHostPreview());
-            (c.landscape ? screen.landscape : screen.portrait)->close();
-            ASSERT_TRUE(test::waitUntil([&] { return !screen.landscape && !screen.portrait; }));
+            (c.landscape ? landscape() : portrait())->close();
+            ASSERT_TRUE(test::waitUntil([&] { return !landscape() && !portrait(); }));
         }
     }
 }
@@ -439,14 +440,14 @@ TEST_F(CastPreviewTest, TheWindowFollowsTheRotation) {
 TEST_F(CastPreviewTest, TurningTheReceiverSwapsTheWindow) {
     KavoraGlobal::setServerRotation(90);
     control->startIfpOperator();
-    ASSERT_TRUE(shown(screen.portrait));
+    ASSERT_TRUE(shown(true));
     KavoraGlobal::setServerRotation(0);
     control->serverRotationChangedOperatePack(0);
-    EXPECT_EQ(screen.portrait, nullptr);
-    EXPECT_EQ(screen.landscape, nullptr);  // only after the delay
-    ASSERT_TRUE(test::waitUntil([&] { return shown(screen.landscape); }));
+    EXPECT_EQ(portrait(), nullptr);
+    EXPECT_EQ(landscape(), nullptr);  // only after the delay
+    ASSERT_TRUE(test::waitUntil([&] { return shown(false); }));
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(screen.portrait, nullptr);
+    EXPECT_EQ(portrait(), nullptr);
 }
 
 TEST_F(CastPreviewTest, WithoutAnOpenPreviewARotationOnlyLogs) {
@@ -455,7 +456,7 @@ TEST_F(CastPreviewTest, WithoutAnOpenPreviewARotationOnlyLogs) {
     Timings::current().previewSwapDelay = 20;  // no window closes here to wait for
     control->serverRotationChangedOperatePack(90);
     test::spin(static_cast<int>(2 * Timings::current().previewSwapDelay));  // no window after it
-    EXPECT_EQ(screen.portrait, nullptr);
+    EXPECT_EQ(portrait(), nullptr);
     EXPECT_TRUE(capture.anyContains("here enter server rotation change:90"));
     KavoraGlobal::setIsHostPreview(true);
     control->serverRotationChangedOperatePack(33);

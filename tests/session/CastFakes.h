@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "mirroring/RTSPClient.h"
-#include "preview/HostPreviewWindowController.h"
+#include "preview/HostPreviewWindows.h"
 #include "session/CastSessionScreen.h"
 
 namespace kavora::test {
@@ -61,7 +61,7 @@ public:
     QStringList calls;
     QWidget* castingView = nullptr;
     bool rsFirstTime = false;
-    std::unique_ptr<HostPreviewWindowController> landscape, portrait;
+    HostPreviewWindows windows;  // the placeholder windows
     int startPreviewMarks = 0;
 
     void showSessionView() override { calls << "showSessionView"; }
@@ -90,12 +90,7 @@ public:
     void disconnectSession() override { calls << "disconnectSession"; }
     void filrEdoreButtonClickPack() override { calls << "filrEdoreButtonClickPack"; }
     void byomBtnClickPack() override { calls << "byomBtnClickPack"; }
-    std::unique_ptr<HostPreviewWindowController>& hostPreviewWindowController() override {
-        return landscape;
-    }
-    std::unique_ptr<HostPreviewWindowController>& verticalHostPreviewWindowController() override {
-        return portrait;
-    }
+    HostPreviewWindows& previewWindows() override { return windows; }
     void setStartPreviewFlag() override { ++startPreviewMarks; }
 };
 

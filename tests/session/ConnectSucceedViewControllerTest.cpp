@@ -107,7 +107,7 @@ TEST_F(SessionScreen, ShowsTheReceiversNameAsPlainTextAndItsPreviewChoice) {
     EXPECT_EQ(KavoraGlobal::getChoseDevice()->mDevicename(), "<b>Hall</b> & co");
     EXPECT_EQ(KavoraGlobal::getServerRotation(), 90);
     EXPECT_TRUE(KavoraGlobal::getIsSafeMode());
-    EXPECT_TRUE(screen->isSafeMode());
+    EXPECT_TRUE(screen->session().isSafeMode());
     // supportMirror 0: no preview button, the Cast button alone in the middle.
     EXPECT_TRUE(screen->connectSucceed_ifpButton()->isHidden());
     const QPoint origin = screen->designOrigin();
@@ -177,8 +177,8 @@ TEST_F(SessionScreen, DisconnectSendsItsLastMessageThenClosesBothChannelsAndHear
     EXPECT_EQ(log.calls, calls);
     EXPECT_EQ(receiver.control.recording().messageCount(), controlMessages);
     EXPECT_EQ(receiver.directCast.recording().messageCount(), directMessages);
-    EXPECT_FALSE(screen->masterControlChannel()->masterConTimer().isActive());
-    EXPECT_FALSE(screen->directCastChannel()->directCastTimer().isActive());
+    EXPECT_FALSE(screen->session().masterControlChannel()->masterConTimer().isActive());
+    EXPECT_FALSE(screen->session().directCastChannel()->directCastTimer().isActive());
 }
 
 TEST_F(SessionScreen, TheReceiversDisconnectEndsTheSessionWithoutADisconnectMessage) {
@@ -190,7 +190,7 @@ TEST_F(SessionScreen, TheReceiversDisconnectEndsTheSessionWithoutADisconnectMess
     receiver.control.disconnectClient();
     ASSERT_TRUE(test::waitUntil([&] { return list.ended == 1; }));
     EXPECT_EQ(pages->currentWidget(), listPage);
-    EXPECT_TRUE(screen->isIniativeDisconnect());  // set again afterwards
+    EXPECT_TRUE(screen->session().isIniativeDisconnect());  // set again afterwards
     test::spin(100);
     EXPECT_TRUE(receiver.control.receivedWithKey("disconnect").isEmpty());
 }
@@ -348,7 +348,8 @@ TEST_F(SessionScreen, TheCastAndPreviewButtonsFollowTheModeratorsRules) {
             {{"replyClientInfo", "N"}, {"deviceName", "Room 1"}, {"safeMode", c.safe}});
         ASSERT_TRUE(test::waitUntil([&] {
             return KavoraGlobal::getMirrorMode() == c.mirrorMode &&
-                   screen->currentHardCodeState() == c.hardCode && screen->isSafeMode() == c.safe;
+                   screen->session().currentHardCodeState() == c.hardCode &&
+                   screen->session().isSafeMode() == c.safe;
         }));
         KavoraGlobal::setServerVersionCode(c.version);
         log.calls.clear();
@@ -404,7 +405,7 @@ TEST_F(SessionScreen, TheCameraButtonAndTheBridgesStatus) {
     EXPECT_EQ(screen->byomImageName(), "ic_camera_disable");
     EXPECT_FALSE(screen->connectSucceed_byomBtn()->isEnabled());
     EXPECT_EQ(KavoraGlobal::getByomState(), -1);
-    ASSERT_EQ(byom.delegate, screen.get());
+    ASSERT_EQ(byom.delegate, &screen->session());
     ByomStatus available{0, 1, 1, 1};
     byom.delegate->byomStatusChangedEvent(&available);
     EXPECT_EQ(screen->byomImageName(), "ic_camera_close");

@@ -40,18 +40,18 @@ void SessionScreenRig::choose(std::int64_t features, const QString& name) {
 
 ConnectSucceedViewController& SessionScreenRig::start() {
     SessionServices services;
-    services.castControl = [this](ConnectSucceedViewController&) {
+    services.castControl = [this](ConnectedSession&) {
         auto made = std::make_unique<RecordingCast>(log);
         cast = made.get();
         return made;
     };
-    services.moderator = [this](ConnectSucceedViewController&) {
+    services.moderator = [this](ConnectedSession&) {
         return std::make_unique<RecordingModerator>(log);
     };
-    services.authorization = [this](ConnectSucceedViewController&) {
+    services.authorization = [this](ConnectedSession&) {
         return std::make_unique<RecordingAuthorization>(log);
     };
-    services.fileSharing = [this](ConnectSucceedViewController&) {
+    services.fileSharing = [this](ConnectedSession&) {
         return std::make_unique<RecordingFiles>(log);
     };
     services.byom = &byom;

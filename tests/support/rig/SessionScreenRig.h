@@ -11,6 +11,7 @@
 #include "rig/FakeReceivers.h"
 #include "rig/ProcessState.h"
 #include "session/ConnectSucceedViewController.h"
+#include "session/NullSessionParts.h"
 
 namespace kavora::test {
 
@@ -25,13 +26,16 @@ struct RecordingCast : CastControl {
     void startCastOperator(int kind) override {
         log.calls << QStringLiteral("cast.start %1").arg(kind);
     }
+    void castButtonClickOperator() override { startCastOperator(1); }
     void cast_stopCastOperator() override { log.calls << "cast.stop"; }
     void stopCastOperatorForMirrorControl() override { log.calls << "cast.stopForPreview"; }
+    bool isMirroring() const override { return false; }
     bool screenRecordingJudgePack() override { return mayRecord; }
     void startIfpOperator() override { log.calls << "cast.startIfp"; }
     void serverRotationChangedOperatePack(std::int64_t r) override {
         log.calls << QStringLiteral("cast.rotation %1").arg(r);
     }
+    void changeAspectAtCasting() override {}
     void stopForDisconnect() override { log.calls << "cast.stopForDisconnect"; }
     void createCastViewController() override {
         log.calls << "cast.createCastView";
@@ -39,14 +43,17 @@ struct RecordingCast : CastControl {
     }
     bool hasCastViewController() const override { return hasView; }
     void setCastScreenDeviceName(const QString& name) override { log.calls << "cast.name " + name; }
+    void setCastScreenSignalImage(const QString&) override {}
+    void setCastScreenCameraButton(const QString&, bool) override {}
     void setCastScreenFullScreenState(std::int64_t s) override { fullScreenState = s; }
+    void setCastScreenMultiScreen(std::int64_t) override {}
     CallLog& log;
     bool mayRecord = true;
     bool hasView = false;
     std::int64_t fullScreenState = -1;
 };
 
-struct RecordingModerator : ModeratorRules {
+struct RecordingModerator : NullModeratorRules {
     explicit RecordingModerator(CallLog& log) : log(log) {}
     void replyCastRequest(std::int64_t v) override {
         log.calls << QStringLiteral("moderator.reply %1").arg(v);
@@ -63,7 +70,7 @@ struct RecordingModerator : ModeratorRules {
     CallLog& log;
 };
 
-struct RecordingAuthorization : AuthorizationSession {
+struct RecordingAuthorization : NullAuthorizationSession {
     explicit RecordingAuthorization(CallLog& log) : log(log) {}
     void v3_StartAuthPack(int kind) override {
         log.calls << QStringLiteral("auth.start %1").arg(kind);
@@ -71,7 +78,7 @@ struct RecordingAuthorization : AuthorizationSession {
     CallLog& log;
 };
 
-struct RecordingFiles : FileSharing {
+struct RecordingFiles : NullFileSharing {
     explicit RecordingFiles(CallLog& log) : log(log) {}
     void startFileServer() override { log.calls << "files.startServer"; }
     void filrEdoreButtonClickPack() override { log.calls << "files.share"; }

@@ -1,5 +1,4 @@
-// The stand-ins' bodies: what the user asked for is not built yet, and the log says so once.
-#include "session/SessionSeams.h"
+#include "session/NullSessionParts.h"
 
 #include <atomic>
 
@@ -14,37 +13,27 @@ void notBuilt(std::atomic<bool>& told, const char* what) {
 
 }  // namespace
 
-void CastControl::startCastOperator(int) {
-    static std::atomic<bool> told{false};
-    notBuilt(told, "casting");
-}
-
-void CastControl::startIfpOperator() {
-    static std::atomic<bool> told{false};
-    notBuilt(told, "the receiver-screen preview");
-}
-
-void ModeratorRules::enterWaitingRoomStatePack() {
+void NullModeratorRules::enterWaitingRoomStatePack() {
     static std::atomic<bool> told{false};
     notBuilt(told, "the waiting room");
 }
 
-void AuthorizationSession::v3_StartAuthPack(int) {
+void NullAuthorizationSession::v3_StartAuthPack(int) {
     static std::atomic<bool> told{false};
     notBuilt(told, "the authorization session");
 }
 
-void FileSharing::filrEdoreButtonClickPack() {
+void NullFileSharing::filrEdoreButtonClickPack() {
     static std::atomic<bool> told{false};
     notBuilt(told, "file sharing");
 }
 
-void FileSharing::showReceiveFileWindow(const QString&, const QString&, const QString&) {
+void NullFileSharing::showReceiveFileWindow(const QString&, const QString&, const QString&) {
     static std::atomic<bool> told{false};
     notBuilt(told, "receiving a file");
 }
 
-void FileSharing::collectReceiverLog() {
+void NullFileSharing::collectReceiverLog() {
     static std::atomic<bool> told{false};
     notBuilt(told, "the receiver's log collection");
 }

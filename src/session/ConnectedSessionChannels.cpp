@@ -1,4 +1,4 @@
-// The session screen's side of its two channels: what each message of the receiver does to the
+// The session's side of its two channels: what each message of the receiver does to the
 // session, and the reconnection's aftermath. Everything here runs on the main thread.
 #include <QJsonObject>
 
@@ -7,29 +7,27 @@
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "platform/NotificationCenter.h"
-#include "preview/HostPreviewWindowController.h"
 #include "preview/PreviewNotifications.h"
-#include "session/ConnectSucceedViewController.h"
+#include "session/ConnectedSession.h"
 #include "session/SessionControlMessages.h"
-#include "widgets/FlatButton.h"
-#include "widgets/PlainTextLabel.h"
+#include "session/SessionView.h"
 
 namespace kavora {
 
-void ConnectSucceedViewController::sendSessionMessage(const QJsonObject& message) {
+void ConnectedSession::sendSessionMessage(const QJsonObject& message) {
     if (masterControl_) masterControl_->sendMessage(message);
 }
 
-void ConnectSucceedViewController::packReplyInfoToReceiver() {
+void ConnectedSession::packReplyInfoToReceiver() {
     if (masterControl_) masterControl_->packReplyInfoToReceiver();
 }
 
-void ConnectSucceedViewController::adjustSockConfig(const QString& address) {
+void ConnectedSession::adjustSockConfig(const QString& address) {
     KavoraGlobal::CreateSocket(address, NetworkPorts::current().command, nullptr);
 }
 
-void ConnectSucceedViewController::sessionControlDidReceive(SessionMessageKind kind,
-                                                            const QJsonObject& message) {
+void ConnectedSession::sessionControlDidReceive(SessionMessageKind kind,
+                                                const QJsonObject& message) {
     if (ended_) return;
     switch (kind) {
         case SessionMessageKind::ReplyHeartbeat:
@@ -72,7 +70,7 @@ void ConnectSucceedViewController::sessionControlDidReceive(SessionMessageKind k
     }
 }
 
-void ConnectSucceedViewController::replyHeartbeat(const QJsonObject& message) {
+void ConnectedSession::replyHeartbeat(const QJsonObject& message) {
     const ReplyHeartbeat reply = readReplyHeartbeat(message);
     if (KavoraGlobal::getCastMode() == 4 && reply.castMode != 4 &&
         KavoraGlobal::getIsWaitingRoomState())
@@ -106,7 +104,7 @@ void ConnectSucceedViewController::replyHeartbeat(const QJsonObject& message) {
     if (reply.hardCodeState) currentHardCodeState_ = *reply.hardCodeState;
 }
 
-void ConnectSucceedViewController::replyClientInfo(const QJsonObject& message) {
+void ConnectedSession::replyClientInfo(const QJsonObject& message) {
     const ReplyClientInfo info = readReplyClientInfo(message);
     KavoraGlobal::setServerRotation(info.rotation);
     KVLogInfo("replyClientInfo rotation = {}", info.rotation);
@@ -119,13 +117,10 @@ void ConnectSucceedViewController::replyClientInfo(const QJsonObject& message) {
 
     KavoraGlobal::setChoseDeviceName(info.deviceName);
     showReceiverName(info.deviceName);
-    const bool preview = supportMirrorType_ != 0;
-    ifpButton_->setVisible(preview);
-    placeFromBottom(castButton_, preview ? 198 : 350, 167, 160, 50);
-    updateCastSourceUIPosPack();
+    view_.showPreviewChoice(supportMirrorType_ != 0);
 }
 
-void ConnectSucceedViewController::reportInfo(const QJsonObject& message) {
+void ConnectedSession::reportInfo(const QJsonObject& message) {
     const ReportInfo info = readReportInfo(message);
     KavoraGlobal::setServerRotation(info.rotation);
     KVLogInfo("reportInfo rotation = {}", info.rotation);
@@ -134,47 +129,30 @@ void ConnectSucceedViewController::reportInfo(const QJsonObject& message) {
     castControl_->serverRotationChangedOperatePack(info.rotation);
 }
 
-void ConnectSucceedViewController::disconnectClient() {
+void ConnectedSession::disconnectClient() {
     isIniativeDisconnect_ = false;
     cast_disConnectOperator();
     isIniativeDisconnect_ = true;
 }
 
-void ConnectSucceedViewController::sessionControlDidReconnect() {
+void ConnectedSession::sessionControlDidReconnect() {
     if (ended_) return;
     judgeIfpReconnect();
     if (!KavoraGlobal::isSocketConnected(host_)) adjustSockConfig(host_);
 }
 
-void ConnectSucceedViewController::sessionControlDidGiveUp() {
+void ConnectedSession::sessionControlDidGiveUp() {
     cast_disConnectOperator();
 }
 
-void ConnectSucceedViewController::judgeIfpReconnect() {
+void ConnectedSession::judgeIfpReconnect() {
     if (!isPreviewOpen()) return;
-    const std::int64_t rotation = KavoraGlobal::getServerRotation();
-    HostPreviewWindowController* front = nullptr;
-    if (rotation == 0 || rotation == 180) {
-        front = hostPreviewWindowController_.get();
-    } else if (rotation == 90 || rotation == 270) {
-        front = verticalHostPreviewWindowController_.get();
-    } else {
-        KVLogInfo("judgeIfpReconnect get server rotation error!");
-    }
-    if (front && front->window()) front->window()->raise();
-    if (!KavoraGlobal::getIsSupportHostPreviewV2()) return;
-    HostPreviewWindowController* window =
-        hostPreviewWindowController_ && hostPreviewWindowController_->window() &&
-                hostPreviewWindowController_->window()->isVisible()
-            ? hostPreviewWindowController_.get()
-            : verticalHostPreviewWindowController_.get();
-    if (window && !window->isSocketConnected(host_)) {
-        window->initSocket();
-        window->sendTvMirrorCommand(1);
-    }
+    previewWindows_.bringToFront(KavoraGlobal::getServerRotation(), false,
+                                 "judgeIfpReconnect get server rotation error!");
+    if (KavoraGlobal::getIsSupportHostPreviewV2()) previewWindows_.reconnect(host_);
 }
 
-void ConnectSucceedViewController::directCastDidReceiveCommand(std::int64_t command) {
+void ConnectedSession::directCastDidReceiveCommand(std::int64_t command) {
     if (ended_) return;
     if (command == kDirectCastStartCommand && !KavoraGlobal::getIsCasting()) {
         if (!castControl_->hasCastViewController()) castControl_->createCastViewController();

@@ -1,0 +1,31 @@
+#pragma once
+// The moderator's side of a session with the session-control channel: the requests to cast,
+// preview, show full screen or share a file and their time limit, the receiver's invitations,
+// the waiting room, the safe-mode refusal and the request window. Main thread only.
+#include <QString>
+#include <cstdint>
+
+namespace kavora {
+
+class ModeratorRules {
+public:
+    virtual ~ModeratorRules() = default;
+    virtual void replyCastRequest(std::int64_t value) = 0;
+    virtual void inviteCast(const QString& text) = 0;
+    virtual void cancelCastInvite() = 0;
+    virtual void replySafeModeCastRequest(std::int64_t value, std::int64_t castType) = 0;
+    virtual void enterWaitingRoomStatePack() = 0;
+    // 0 tells the receiver (exitWait) and shows the session screen; any other value only clears
+    // the state.
+    virtual void exitWaitingRoomStatePack(int notice) = 0;
+    // The pending request's time limit ran out.
+    virtual void closeInteractionTipWindow() = 0;
+    // The tip window's button withdrew the request whose identifier it carried.
+    virtual void iniativeCancelRequest(const QString& identifier) = 0;
+    virtual void confirmInviteCast() = 0;
+    virtual void cancelInviteCast() = 0;
+    virtual void closeRequestWindow() = 0;
+    virtual void stopRequestInteractionTipWindowTimer() = 0;
+};
+
+}  // namespace kavora

@@ -1,0 +1,43 @@
+#pragma once
+// What a session needs of its screen (ConnectSucceedViewController in the application): the
+// receiver's identity and the session's pictures on it, the main window's pages, and the shared
+// tip and permission windows. The session decides; the screen only shows. Main thread only.
+#include <QString>
+
+class QWidget;
+
+namespace kavora {
+
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+
+    // The receiver's name as it reports itself (plain text, also on the casting screen).
+    virtual void showReceiverName(const QString& name) = 0;
+    // Whether the receiver offers the preview of its screen: the preview button shows and the
+    // Cast button takes its place beside it, or the Cast button stands alone in the middle.
+    virtual void showPreviewChoice(bool preview) = 0;
+    // The link-quality icon.
+    virtual void setSignalImage(const QString& imageName) = 0;
+    // The camera button's picture and whether it can be pressed.
+    virtual void setCameraButtons(const QString& imageName, bool enabled) = 0;
+    virtual bool isCameraButtonEnabled() const = 0;
+
+    // The session screen becomes the main window's content again / the casting screen does.
+    virtual void showSessionView() = 0;
+    virtual void showCastingView(QWidget* castView) = 0;
+    // The main window to the front, focused.
+    virtual void bringWindowToFront() = 0;
+    // The main window takes mouse events again (a cast may have blocked them).
+    virtual void releaseWindowMouse() = 0;
+
+    // The shared tip window with the localized texts of these keys; whether it shows; closing
+    // it and the permission window.
+    virtual void showTip(const QString& textKey, const QString& buttonKey,
+                         const QString& identifier) = 0;
+    virtual bool isTipWindowVisible() const = 0;
+    virtual void closeTipWindow() = 0;
+    virtual void closePermissionWindow() = 0;
+};
+
+}  // namespace kavora

@@ -1,0 +1,119 @@
+// The session without its screen: a recording view and recording parts show the fixed order of
+// the teardown, and what the receiver's identity makes the screen show.
+#include <QJsonObject>
+
+#include "fakereceiver/FakeSessionControlPort.h"
+#include "rig/SessionScreenRig.h"
+#include "session/ConnectedSession.h"
+#include "session/SessionTestUtil.h"
+#include "session/SessionView.h"
+
+using namespace kavora;
+using fake::FakeSessionControlPort;
+
+namespace {
+
+struct RecordingView : SessionView {
+    explicit RecordingView(test::CallLog& log) : log(log) {}
+    void showReceiverName(const QString& name) override { log.calls << "view.name " + name; }
+    void showPreviewChoice(bool preview) override {
+        log.calls << QStringLiteral("view.preview %1").arg(preview);
+    }
+    void setSignalImage(const QString&) override {}
+    void setCameraButtons(const QString& image, bool enabled) override {
+        log.calls << QStringLiteral("view.camera %1 %2").arg(image).arg(enabled);
+    }
+    bool isCameraButtonEnabled() const override { return false; }
+    void showSessionView() override { log.calls << "view.session"; }
+    void showCastingView(QWidget*) override { log.calls << "view.casting"; }
+    void bringWindowToFront() override { log.calls << "view.front"; }
+    void releaseWindowMouse() override { log.calls << "view.releaseMouse"; }
+    void showTip(const QString&, const QString&, const QString& id) override {
+        log.calls << "view.tip " + id;
+    }
+    bool isTipWindowVisible() const override { return false; }
+    void closeTipWindow() override { log.calls << "view.closeTip"; }
+    void closePermissionWindow() override { log.calls << "view.closePermission"; }
+    test::CallLog& log;
+};
+
+struct EndOperator : ConnectSucceedOperator {
+    explicit EndOperator(test::CallLog& log) : log(log) {}
+    void disConnectOperator() override { log.calls << "list.disConnectOperator"; }
+    test::CallLog& log;
+};
+
+struct ConnectedSessionTest : test::SessionFixture {
+    void SetUp() override {
+        SessionFixture::SetUp();
+        ASSERT_TRUE(control.listen("127.0.0.1", 0));
+        receivers = {&control};
+        NetworkPorts::current().sessionControl = control.port();
+        Timings::current().sessionHeartbeat = test::kManualTicks;
+        Timings::current().byomStopDelay = 20;
+        KavoraGlobal::createPingQueue();
+        KavoraGlobal::setIsWindowReceiver(true);  // no direct-cast channel
+        auto device = std::make_shared<Device>();
+        device->setMHostIp("127.0.0.1");
+        device->setMServer_features(1 << 20);
+        KavoraGlobal::setChoseDevice(device);
+    }
+    void TearDown() override {
+        session.reset();
+        KavoraGlobal::releaseQueues();
+        SessionFixture::TearDown();
+    }
+    void start() {
+        SessionServices services;
+        services.castControl = [this](ConnectedSession&) {
+            return std::make_unique<test::RecordingCast>(log);
+        };
+        services.byom = &byom;
+        session = std::make_unique<ConnectedSession>(view, services);
+        session->start();
+        session->setConnectSucceedDelegate(&list);
+    }
+
+    FakeSessionControlPort control;
+    test::CallLog log;
+    RecordingView view{log};
+    test::RecordingByom byom{log};
+    EndOperator list{log};
+    std::unique_ptr<ConnectedSession> session;
+};
+
+}  // namespace
+
+TEST_F(ConnectedSessionTest, TheTeardownRunsInItsFixedOrder) {
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
+    log.calls.clear();
+    session->cast_disConnectOperator();
+    EXPECT_EQ(log.calls, (QStringList{
+                             "view.front",
+                             "view.closeTip",
+                             "view.closePermission",
+                             "cast.stopForDisconnect",  // after "disconnect" went to the channel
+                             "view.closeTip",
+                             "view.releaseMouse",
+                             "byom.close 1 1",
+                             "byom.quit",
+                             "list.disConnectOperator",
+                         }));
+    EXPECT_TRUE(session->isEnded());
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("byom.stop") == 1; }));
+    EXPECT_EQ(log.calls.mid(9), (QStringList{"byom.teardownCam", "byom.stop"}));
+    ASSERT_TRUE(test::waitUntil([&] { return control.receivedWithKey("disconnect").size() == 1; }));
+    // An ended session is not torn down twice.
+    session->cast_disConnectOperator();
+    EXPECT_EQ(log.calls.size(), 11);
+}
+
+TEST_F(ConnectedSessionTest, TheReceiversIdentityGoesToTheView) {
+    control.replyClientInfo({"Hall", 0, 0, "android", "x", false});
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("view.preview 0") == 1; }));
+    EXPECT_EQ(log.count("view.name Hall"), 1);
+    EXPECT_EQ(log.count("cast.name Hall"), 1);  // the casting screen too
+    EXPECT_EQ(session->supportMirrorType(), 0);
+}
