@@ -19,7 +19,7 @@ public:
     // The casting screen becomes the main window's content.
     virtual void showCastingView(QWidget* castView) = 0;
     // Takes on (true) or leaves the waiting-room look.
-    virtual void updateWaitingRoomRelateUI(bool waiting) { (void)waiting; }
+    virtual void updateWaitingRoomRelateUI(bool waiting) = 0;
     // Leaves the waiting-room state; 0 tells the receiver ("exitWait"), 1 does so silently.
     virtual void exitWaitingRoomStatePack(int notice) = 0;
     // A JSON line on the session-control channel.
@@ -29,7 +29,8 @@ public:
     virtual void creatWarnWindow(const QString& textKey, const QString& buttonKey,
                                  const QString& identifier) = 0;
     virtual void showRequestTip(const QString& identifier) = 0;
-    virtual void setIsInviteCast(bool invited) { (void)invited; }
+    // Whether the current cast answers the receiver's invitation.
+    virtual void setIsInviteCast(bool invited) = 0;
     // Whether the screen-capture question has not been asked yet ("rsAskFirstTime").
     virtual bool isRsFirstTime() const = 0;
     virtual void setIsRsFirstTime(bool value) = 0;

@@ -20,6 +20,10 @@ void ConnectSucceedCastScreen::showCastingView(QWidget* castView) {
     session_.view().showCastingView(castView);
 }
 
+void ConnectSucceedCastScreen::updateWaitingRoomRelateUI(bool waiting) {
+    session_.moderator().updateWaitingRoomRelateUI(waiting);
+}
+
 void ConnectSucceedCastScreen::exitWaitingRoomStatePack(int notice) {
     session_.moderator().exitWaitingRoomStatePack(notice);
 }
@@ -35,6 +39,10 @@ void ConnectSucceedCastScreen::creatWarnWindow(const QString& textKey, const QSt
 
 void ConnectSucceedCastScreen::showRequestTip(const QString& identifier) {
     session_.showRequestTip(identifier);
+}
+
+void ConnectSucceedCastScreen::setIsInviteCast(bool invited) {
+    session_.setIsInviteCast(invited);
 }
 
 bool ConnectSucceedCastScreen::isRsFirstTime() const {

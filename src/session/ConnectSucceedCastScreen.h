@@ -16,11 +16,13 @@ public:
 
     void showSessionView() override;
     void showCastingView(QWidget* castView) override;
+    void updateWaitingRoomRelateUI(bool waiting) override;
     void exitWaitingRoomStatePack(int notice) override;
     void sendSessionCommand(const QJsonObject& command) override;
     void creatWarnWindow(const QString& textKey, const QString& buttonKey,
                          const QString& identifier) override;
     void showRequestTip(const QString& identifier) override;
+    void setIsInviteCast(bool invited) override;
     bool isRsFirstTime() const override;
     void setIsRsFirstTime(bool value) override;
     void disconnectSession() override;

@@ -93,6 +93,7 @@ void ConnectedSession::start() {
 
 void ConnectedSession::connectSucceed_initValue() {
     isSupportMasterControl_ = false;
+    isInviteCast_ = false;
     isIniativeDisconnect_ = true;
     isRsFirstTime_ =
         UserDefaults::standard().integerForKey(QString::fromLatin1(kRsAskFirstTime)) == 1;
@@ -167,6 +168,7 @@ void ConnectedSession::showReceiverName(const QString& name) {
 // Buttons.
 
 void ConnectedSession::connectSucceed_disconnectButtonClickAction() {
+    isInviteCast_ = false;
     moderator_->closeRequestWindow();
     view_.closeTipWindow();
     cast_disConnectOperator();

@@ -97,6 +97,9 @@ public:
     std::int64_t currentHardCodeState() const { return currentHardCodeState_; }
     bool isRsFirstTime() const { return isRsFirstTime_; }
     void setIsRsFirstTime(bool value) { isRsFirstTime_ = value; }
+    // Whether the current cast answers the receiver's invitation.
+    bool isInviteCast() const { return isInviteCast_; }
+    void setIsInviteCast(bool value) { isInviteCast_ = value; }
     CastControl& castControl() { return *castControl_; }
     ModeratorRules& moderator() { return *moderator_; }
     AuthorizationSession& authorization() { return *authorization_; }
@@ -154,6 +157,7 @@ private:
     bool isIniativeDisconnect_ = true;
     bool isSafeMode_ = false;
     bool isRsFirstTime_ = false;
+    bool isInviteCast_ = false;
     bool isStartPreviewFlag_ = false;
     bool isExitPreviewFlag_ = false;
     bool isNeedEnterPreview_ = false;

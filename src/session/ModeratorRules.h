@@ -18,6 +18,8 @@ public:
     // 0 tells the receiver (exitWait) and shows the session screen; any other value only clears
     // the state.
     virtual void exitWaitingRoomStatePack(int notice) = 0;
+    // The casting screen takes on (true) or leaves the waiting-room look.
+    virtual void updateWaitingRoomRelateUI(bool waiting) = 0;
     // The pending request's time limit ran out.
     virtual void closeInteractionTipWindow() = 0;
     // The tip window's button withdrew the request whose identifier it carried.

@@ -16,6 +16,7 @@ public:
     void replySafeModeCastRequest(std::int64_t, std::int64_t) override {}
     void enterWaitingRoomStatePack() override;
     void exitWaitingRoomStatePack(int) override {}
+    void updateWaitingRoomRelateUI(bool) override {}
     void closeInteractionTipWindow() override {}
     void iniativeCancelRequest(const QString&) override {}
     void confirmInviteCast() override {}
