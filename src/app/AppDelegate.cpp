@@ -31,6 +31,7 @@
 #include "update/UpdateController.h"
 #include "update/UpdateDetailDialog.h"
 #include "update/UpdateNotifications.h"
+#include "widgets/KavoraGlobalWindows.h"
 
 namespace kavora {
 namespace {

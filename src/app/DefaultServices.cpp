@@ -27,6 +27,7 @@
 #include "update/AboutWindowController.h"
 #include "update/UpdateController.h"
 #include "update/UpdateDetailDialog.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/LocationTipsWinController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
 #include "widgets/SettingsMenu.h"

@@ -1,12 +1,9 @@
 #include "core/KavoraGlobal.h"
 
-#include <QMainWindow>
 #include <QVariantMap>
-#include <QWidget>
 #include <atomic>
 #include <mutex>
 
-#include "core/IgnoreMouseView.h"
 #include "core/Logger.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
@@ -75,23 +72,11 @@ struct State {
     Guarded<std::shared_ptr<SerialQueue>> databaseQueue;
     Guarded<std::shared_ptr<SerialQueue>> pingQueue;
     Guarded<std::shared_ptr<SerialQueue>> captureQueue;
-
-    // Main thread only.
-    QPointer<QWidget> onlyWindow;
-    QPointer<QWidget> searchView;
-    QPointer<IgnoreMouseView> ignoreMouseView;
 };
 
 State& state() {
     static State s;
     return s;
-}
-
-QWidget* contentView() {
-    QWidget* window = state().onlyWindow;
-    if (!window) return nullptr;
-    if (auto* main = qobject_cast<QMainWindow*>(window)) return main->centralWidget();
-    return window;
 }
 
 }  // namespace
@@ -357,38 +342,6 @@ void releaseQueues() {
     state().captureQueue.set(nullptr);
 }
 
-void setOnlyWindow(QWidget* window) {
-    if (window) state().onlyWindow = window;
-}
-QWidget* getOnlyWindow() {
-    return state().onlyWindow;
-}
-void setSearchView(QWidget* view) {
-    state().searchView = view;
-}
-QWidget* getSearchView() {
-    return state().searchView;
-}
-
-void setIgnoreWindowMouseEvent(bool ignore) {
-    QWidget* content = contentView();
-    if (!state().ignoreMouseView) state().ignoreMouseView = new IgnoreMouseView(nullptr);
-    IgnoreMouseView* blocker = state().ignoreMouseView;
-    if (ignore) {
-        if (!content) return;
-        if (blocker->parentWidget() != content) blocker->setParent(content);
-        blocker->setGeometry(content->rect());  // the content as it is now
-        blocker->raise();
-        blocker->show();
-    } else if (blocker->parentWidget()) {
-        blocker->hide();
-        blocker->setParent(nullptr);
-    }
-}
-QWidget* getIgnoreMouseView() {
-    return state().ignoreMouseView;
-}
-
 void resetForTesting() {
     State& s = state();
     s.tempChoseDevice.set(nullptr);
@@ -413,9 +366,6 @@ void resetForTesting() {
     s.macCpuChipBrand.set({});
     s.h264Decoder.set(nullptr);
     releaseQueues();
-    s.onlyWindow = nullptr;
-    s.searchView = nullptr;
-    delete s.ignoreMouseView.data();
 }
 
 }  // namespace kavora::KavoraGlobal

@@ -1,19 +1,16 @@
 #pragma once
 // Process-wide state shared by the subsystems: the receiver being connected and how it was
 // reached, the receiver's capabilities and session values as last reported, the cast, pause,
-// preview and waiting-room flags, facts about this machine, the main window and the three
-// labelled queues.
+// preview and waiting-room flags, facts about this machine and the three labelled queues (the
+// main window and its screens are held in widgets/KavoraGlobalWindows.h).
 //
 // Every value may be read and written from any thread: scalars are atomics, texts and records
-// are swapped whole under a lock. The window accessors are for the main thread only.
-#include <QPointer>
+// are swapped whole under a lock.
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "core/Device.h"
-
-class QWidget;
 
 namespace kavora {
 
@@ -122,15 +119,6 @@ void createCaptureQueue();
 std::shared_ptr<SerialQueue> getCaptureQueue();
 // Drops the queues (at exit and between tests).
 void releaseQueues();
-
-// The main window and its screens (main thread only).
-void setOnlyWindow(QWidget* window);  // a null window is ignored
-QWidget* getOnlyWindow();
-void setSearchView(QWidget* view);
-QWidget* getSearchView();
-// Puts a view over the main window's content that swallows the mouse, or takes it away.
-void setIgnoreWindowMouseEvent(bool ignore);
-QWidget* getIgnoreMouseView();  // the blocker once made (tests)
 
 // Every value back to its start (tests).
 void resetForTesting();

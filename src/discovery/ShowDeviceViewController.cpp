@@ -17,6 +17,7 @@
 #include "discovery/ScreenPictures.h"
 #include "discovery/SearchDeviceViewController.h"
 #include "platform/NotificationCenter.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/WidgetStyle.h"
 
 namespace kavora {

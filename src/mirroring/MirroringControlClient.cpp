@@ -6,28 +6,16 @@
 #include "core/KavoraGlobal.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
+#include "core/SenderName.h"
 #include "core/Timings.h"
-#include "core/UserDefaultsKeys.h"
 #include "core/settings.h"
 #include "mirroring/EncoderSettings.h"
 #include "mirroring/KVAudioSession.h"
 #include "mirroring/MirrorControlMessages.h"
 #include "mirroring/MirrorVideoSession.h"
 #include "mirroring/RemoteController.h"
-#include "platform/UserDefaults.h"
-#include "widgets/ModifyDeviceNameWindowController.h"
 
 namespace kavora {
-namespace {
-
-QString senderName() {
-    const UserDefaults& defaults = UserDefaults::standard();
-    const QString key = QString::fromLatin1(kKavoraMacClientName);
-    const QString stored = defaults.hasStoredValue(key) ? defaults.stringForKey(key) : QString();
-    return stored.isEmpty() ? ModifyDeviceNameWindowController::loginUserName() : stored;
-}
-
-}  // namespace
 
 MirroringControlClient::Environment MirroringControlClient::Environment::forDesktop(
     VideoSessionEnvironment video, RemoteController::Environment remote) {
@@ -138,8 +126,8 @@ void MirroringControlClient::sendRtspComand(const QString& method, const QByteAr
 }
 
 void MirroringControlClient::setupVideo() {
-    const QByteArray body =
-        mirrorcontrol::videoSetupBody(senderName(), KavoraGlobal::getCastSourceType() == 1);
+    const QByteArray body = mirrorcontrol::videoSetupBody(senderNameForReceiver(),
+                                                          KavoraGlobal::getCastSourceType() == 1);
     sendRtspComand("SETUP", body, kSetupVideo);
     setupTimer_.start(int(Timings::current().mirrorSetupTimeout));
 }

@@ -17,6 +17,7 @@
 #include "session/CastingPlaceholderView.h"
 #include "session/RecastPolicy.h"
 #include "widgets/GetPermissionWindowController.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/PermissionUtils.h"
 #include "widgets/WidgetNotifications.h"
 

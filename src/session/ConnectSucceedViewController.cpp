@@ -14,6 +14,7 @@
 #include "update/AboutWindowController.h"
 #include "widgets/FlatButton.h"
 #include "widgets/GetPermissionWindowController.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
 #include "widgets/PlainTextLabel.h"

@@ -7,8 +7,8 @@
 #include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
+#include "core/SenderName.h"
 #include "core/Timings.h"
-#include "session/SenderName.h"
 #include "session/SessionControlMessages.h"
 
 namespace kavora {

@@ -7,9 +7,9 @@
 #include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
+#include "core/SenderName.h"
 #include "core/Timings.h"
 #include "platform/BundleInfo.h"
-#include "session/SenderName.h"
 
 namespace kavora {
 namespace {

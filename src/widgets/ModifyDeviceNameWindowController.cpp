@@ -1,13 +1,11 @@
 #include "widgets/ModifyDeviceNameWindowController.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QSysInfo>
 
 #include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/Logger.h"
+#include "core/SenderName.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -80,14 +78,6 @@ QString ModifyDeviceNameWindowController::sanitizedDeviceName(const QString& nam
     for (const QChar c : name)
         if (c.unicode() >= 0x20 && c.unicode() != 0x7f) kept.append(c);
     return firstUnits(kept.trimmed(), kDeviceNameMaxLength);
-}
-
-QString ModifyDeviceNameWindowController::loginUserName() {
-    const QString user = qEnvironmentVariable("USER");
-    if (!user.isEmpty()) return user;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-    return {};
 }
 
 void ModifyDeviceNameWindowController::controlTextDidChange() {

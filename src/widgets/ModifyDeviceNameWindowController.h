@@ -45,8 +45,6 @@ public:
     // A name as it is stored: control characters (C0 and DEL) removed, white space trimmed from
     // both ends, at most 13 code units (never half a surrogate pair).
     static QString sanitizedDeviceName(const QString& name);
-    // The login name of the current user ($USER, else the password database).
-    static QString loginUserName();
 
 protected:
     void primaryClicked() override { modifyDeviceName_confirmButtonClickAction(); }

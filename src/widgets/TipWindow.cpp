@@ -7,6 +7,7 @@
 
 #include "core/KavoraGlobal.h"
 #include "platform/BundleInfo.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/ModalSession.h"
 
 namespace kavora {

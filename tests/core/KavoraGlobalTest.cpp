@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QMainWindow>
-#include <QWidget>
 #include <thread>
 #include <vector>
 
-#include "core/IgnoreMouseView.h"
 #include "core/KavoraGlobal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
@@ -126,42 +123,6 @@ TEST_F(KavoraGlobalTest, QueuesHaveTheirLabels) {
     auto first = KavoraGlobal::getPingQueue();
     KavoraGlobal::createPingQueue();
     EXPECT_NE(KavoraGlobal::getPingQueue(), first);
-}
-
-TEST_F(KavoraGlobalTest, OnlyWindowIgnoresAnEmptyArgument) {
-    QMainWindow window;
-    KavoraGlobal::setOnlyWindow(&window);
-    KavoraGlobal::setOnlyWindow(nullptr);
-    EXPECT_EQ(KavoraGlobal::getOnlyWindow(), &window);
-}
-
-TEST_F(KavoraGlobalTest, MouseBlockerCoversTheCurrentContentOnce) {
-    QMainWindow window;
-    auto* content = new QWidget;
-    window.setCentralWidget(content);
-    window.resize(400, 300);
-    window.show();
-    KavoraGlobal::setOnlyWindow(&window);
-
-    KavoraGlobal::setIgnoreWindowMouseEvent(false);  // not shown: nothing happens
-    KavoraGlobal::setIgnoreWindowMouseEvent(true);
-    KavoraGlobal::setIgnoreWindowMouseEvent(true);
-    QWidget* blocker = KavoraGlobal::getIgnoreMouseView();
-    ASSERT_NE(blocker, nullptr);
-    EXPECT_EQ(content->findChildren<IgnoreMouseView*>().size(), 1);
-    EXPECT_EQ(blocker->geometry(), content->rect());
-    EXPECT_EQ(content->children().last(), blocker);  // topmost
-
-    KavoraGlobal::setIgnoreWindowMouseEvent(false);
-    EXPECT_EQ(blocker->parentWidget(), nullptr);
-
-    // The content changed since: the blocker follows it when shown again.
-    auto* next = new QWidget;
-    window.setCentralWidget(next);
-    window.resize(600, 500);
-    KavoraGlobal::setIgnoreWindowMouseEvent(true);
-    EXPECT_EQ(blocker->parentWidget(), next);
-    EXPECT_EQ(blocker->geometry(), next->rect());
 }
 
 // Writers replace the chosen receiver and texts while readers read them: run under

@@ -20,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "widgets/FlatButton.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/PlainTextLabel.h"
 
 using namespace kavora;

@@ -6,12 +6,12 @@
 #include <chrono>
 
 #include "WidgetTestUtil.h"
-#include "core/IgnoreMouseView.h"
 #include "core/Timings.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "widgets/ButtonExpand.h"
 #include "widgets/CustomTextFieldCell.h"
+#include "widgets/IgnoreMouseView.h"
 #include "widgets/LLCustomBtn.h"
 #include "widgets/TextFieldExpand.h"
 #include "widgets/VerticalTextFieldCell.h"

@@ -6,6 +6,7 @@
 #include "core/WifiClient.h"
 #include "discovery/SearchDeviceViewController.h"
 #include "discovery/ShowDeviceViewController.h"
+#include "widgets/KavoraGlobalWindows.h"
 
 namespace kavora::test {
 

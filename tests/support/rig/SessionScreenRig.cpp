@@ -5,6 +5,7 @@
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/UserDefaults.h"
+#include "widgets/KavoraGlobalWindows.h"
 
 namespace kavora::test {
 

@@ -1,4 +1,4 @@
-#include "core/IgnoreMouseView.h"
+#include "widgets/IgnoreMouseView.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
