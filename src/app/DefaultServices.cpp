@@ -1,5 +1,4 @@
-// The neighbours start-up uses in the real application. Where a neighbour is not built yet its
-// entry is a stand-in that says so in the log.
+// The neighbours start-up uses in the real application.
 #include <QDateTime>
 #include <QPointer>
 

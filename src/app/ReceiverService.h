@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/HostPreviewSeam.h"
+#include "app/HostPreviewParts.h"
 #include "streamserver/airplay_raopservice.h"
 
 namespace kavora {

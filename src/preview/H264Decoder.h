@@ -2,9 +2,8 @@
 // The receiver-screen decoder of host preview: one per process, made at start-up and kept by
 // KavoraGlobal, where each receiver-screen window takes it from.
 //
-// This is the interface that the rest of the application codes against. Decoding itself is not
-// built yet: buffers are accepted and dropped, the watchdog never reports, and only the abnormal
-// end of the stream reaches the delegate.
+// It decodes nothing: buffers are accepted and dropped, the watchdog never reports, and only the
+// abnormal end of the stream reaches the delegate.
 #include <QImage>
 #include <QString>
 #include <atomic>

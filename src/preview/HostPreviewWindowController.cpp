@@ -66,7 +66,7 @@ void HostPreviewWindowController::close() {
 
 void HostPreviewWindowController::startPreview(const QString& ip) {
     mHostIP_ = ip;
-    KVLogInfo("host preview of {} requested; showing the receiver's screen is not built yet", ip);
+    KVLogInfo("host preview of {} requested; the window does not show the receiver's screen", ip);
     initSocket();
     KavoraGlobal::setIsHostPreview(true);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The receiver-screen windows (landscape and portrait) as the session screen drives them.
 //
-// This is the interface that the session codes against. Showing the receiver's screen is not
-// built yet: the window is a plain placeholder, the command connection is never opened, and no
-// command is sent. What the session relies on does hold: startPreview marks the preview as
-// running, and every close (by close() or by the user) posts "ifpWindowWillClose" 0.1 s later.
+// The window shows a plain placeholder, not the receiver's screen: the command connection is
+// never opened and no command is sent. What the session relies on holds: startPreview marks the
+// preview as running, and every close (by close() or by the user) posts "ifpWindowWillClose"
+// 0.1 s later.
 #include <QPointer>
 #include <QString>
 #include <QWidget>

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/DeviceScreens.h"
-#include "app/HostPreviewSeam.h"
+#include "app/HostPreviewParts.h"
 #include "app/ReceiverService.h"
 #include "app/SenderNamePrompt.h"
-#include "byom/BYOMManager.h"
+#include "byom/NullBYOMManager.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -48,18 +48,10 @@ private:
     Journal& journal_;
 };
 
-class FakeBYOMManager final : public BYOMManager {
+// The null bridge that writes down what the receiver service hands it.
+class FakeBYOMManager final : public NullBYOMManager {
 public:
     explicit FakeBYOMManager(Journal& journal) : journal_(journal) {}
-    void setDelegate(BYOMManagerOperator*) override {}
-    void startBYOM(const QString&) override {}
-    void stopBYOM() override {}
-    void openBYOM(bool, bool) override {}
-    void closeBYOM(bool, bool) override {}
-    void quitBYOM() override {}
-    bool isBYOMCameraRuning() const override { return false; }
-    void setupCam() override {}
-    void teardownCam() override {}
     void decodeCameraFrame(const std::uint8_t*, std::uint32_t length, std::int8_t flag,
                            const QString& ip) override;
     void resetResampleValue() override { journal_.add("byom.resetResampleValue"); }

@@ -1,0 +1,26 @@
+#pragma once
+// A camera bridge that controls nothing: the receiver's camera and microphone stay off, no
+// virtual camera or microphone is fed, and what it is handed is dropped. The process's manager on
+// a machine without the camera bridge.
+#include "byom/BYOMManager.h"
+
+namespace kavora {
+
+class NullBYOMManager : public BYOMManager {
+public:
+    void setDelegate(BYOMManagerOperator*) override {}
+    void startBYOM(const QString&) override {}
+    void stopBYOM() override {}
+    void openBYOM(bool, bool) override {}
+    void closeBYOM(bool, bool) override {}
+    void quitBYOM() override {}
+    bool isBYOMCameraRuning() const override { return false; }
+    void setupCam() override {}
+    void teardownCam() override {}
+    void decodeCameraFrame(const std::uint8_t*, std::uint32_t, std::int8_t,
+                           const QString&) override {}
+    void resetResampleValue() override {}
+    void sendAudioData(const QByteArray&) override {}
+};
+
+}  // namespace kavora
