@@ -37,6 +37,14 @@ inline std::optional<std::vector<std::string>> runCryptoOracle(
     return result;
 }
 
+// Runs python3 <this folder>/<script> <arguments...>; its exit code, its output in *output.
+inline int runCryptoScript(const QString& script, const QStringList& arguments,
+                           QString* output = nullptr) {
+    return runProgram("python3",
+                      QStringList{testsSourceDir() + "/streamserver_crypto/" + script} + arguments,
+                      output, 120000);
+}
+
 inline QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
