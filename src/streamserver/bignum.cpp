@@ -10,21 +10,8 @@ namespace {
 
 constexpr int kMaxLimbs = 32767;
 
-[[noreturn]] void fatal(const char* what) {
-    std::fprintf(stderr, "bignum: %s\n", what);
-    std::abort();
-}
-
 uint32_t limb(const bignum* v, int i) {
     return i < v->size ? v->limbs[i] : 0;
-}
-
-// A value the caller may change in place: v itself when nobody else holds it, else a copy.
-bignum* own(bignum_ctx* ctx, bignum* v) {
-    if (v->count == 1) return v;
-    bignum* copy = bignum_clone(ctx, v);
-    bignum_release(ctx, v);
-    return copy;
 }
 
 bignum* zeroed(bignum_ctx* ctx, int n) {
@@ -34,6 +21,18 @@ bignum* zeroed(bignum_ctx* ctx, int n) {
 }
 
 }  // namespace
+
+void bignum_fatal(const char* what) {
+    std::fprintf(stderr, "bignum: %s\n", what);
+    std::abort();
+}
+
+bignum* bignum_own(bignum_ctx* ctx, bignum* v) {
+    if (v->count == 1) return v;
+    bignum* copy = bignum_clone(ctx, v);
+    bignum_release(ctx, v);
+    return copy;
+}
 
 bignum_ctx* bignum_ctx_new() {
     auto* ctx = new bignum_ctx;
@@ -46,7 +45,7 @@ bignum_ctx* bignum_ctx_new() {
 void bignum_ctx_free(bignum_ctx* ctx) {
     bignum_unpin(ctx->radix);
     bignum_release(ctx, ctx->radix);
-    if (ctx->in_use != 0) fatal("context freed while values are in use");
+    if (ctx->in_use != 0) bignum_fatal("context freed while values are in use");
     bignum_ctx_flush(ctx);
     delete ctx;
 }
@@ -61,12 +60,12 @@ bignum* bignum_alloc(bignum_ctx* ctx, int n) {
     if (n < 1) n = 1;
     bignum* v = ctx->free_list;
     if (v) {
-        if (v->count != 0) fatal("value on the free list is in use");
+        if (v->count != 0) bignum_fatal("value on the free list is in use");
         ctx->free_list = v->next;
         --ctx->on_free_list;
         bignum_grow(v, n);
     } else {
-        if (n > kMaxLimbs) fatal("value too large");
+        if (n > kMaxLimbs) bignum_fatal("value too large");
         auto record = std::make_unique<bignum>();
         record->limbs = std::make_unique<uint32_t[]>(size_t(n));
         record->capacity = int16_t(n);
@@ -88,7 +87,7 @@ bignum* bignum_retain(bignum* v) {
 
 void bignum_release(bignum_ctx* ctx, bignum* v) {
     if (!v || v->count == BIGNUM_PINNED) return;
-    if (v->count <= 0 || ctx->in_use <= 0) fatal("value released more often than held");
+    if (v->count <= 0 || ctx->in_use <= 0) bignum_fatal("value released more often than held");
     if (--v->count > 0) return;
     v->next = ctx->free_list;
     ctx->free_list = v;
@@ -97,17 +96,17 @@ void bignum_release(bignum_ctx* ctx, bignum* v) {
 }
 
 void bignum_pin(bignum* v) {
-    if (v->count != 1) fatal("pinning a shared value");
+    if (v->count != 1) bignum_fatal("pinning a shared value");
     v->count = BIGNUM_PINNED;
 }
 
 void bignum_unpin(bignum* v) {
-    if (v->count != BIGNUM_PINNED) fatal("unpinning a value that is not pinned");
+    if (v->count != BIGNUM_PINNED) bignum_fatal("unpinning a value that is not pinned");
     v->count = 1;
 }
 
 void bignum_grow(bignum* v, int n) {
-    if (n > kMaxLimbs) fatal("value too large");
+    if (n > kMaxLimbs) bignum_fatal("value too large");
     if (n > v->capacity) {
         const int capacity =
             n > 2 * v->capacity ? n : (2 * v->capacity > kMaxLimbs ? kMaxLimbs : 2 * v->capacity);
@@ -180,7 +179,7 @@ void bignum_to_bytes(bignum_ctx* ctx, bignum* v, unsigned char* buf, size_t len)
 }
 
 bignum* bignum_add(bignum_ctx* ctx, bignum* a, bignum* b) {
-    a = own(ctx, a);
+    a = bignum_own(ctx, a);
     const int n = a->size > b->size ? a->size : b->size;
     const int aSize = a->size;
     bignum_grow(a, n + 1);
@@ -197,7 +196,7 @@ bignum* bignum_add(bignum_ctx* ctx, bignum* a, bignum* b) {
 }
 
 bignum* bignum_sub(bignum_ctx* ctx, bignum* a, bignum* b, int* borrow) {
-    a = own(ctx, a);
+    a = bignum_own(ctx, a);
     uint32_t wrap = 0;
     for (int i = 0; i < a->size; ++i) {
         const uint64_t d = uint64_t(a->limbs[i]) - limb(b, i) - wrap;

@@ -58,6 +58,10 @@ void bignum_trim(bignum* v);
 void bignum_shift_down(bignum* v, int s);
 void bignum_shift_up(bignum* v, int s);
 void bignum_cut(bignum* v, int s);
+// v itself when the caller holds its only reference, else a copy (v is released).
+bignum* bignum_own(bignum_ctx* ctx, bignum* v);
+// Broken ownership or a broken contract: says what and ends the process.
+[[noreturn]] void bignum_fatal(const char* what);
 
 bignum* bignum_from_word(bignum_ctx* ctx, uint32_t w);
 bignum* bignum_clone(bignum_ctx* ctx, const bignum* v);

@@ -1,28 +1,14 @@
 // Long division, the installed moduli with Barrett reduction, and the exponentiations.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "streamserver/bignum.h"
 
 namespace {
 
-[[noreturn]] void fatal(const char* what) {
-    std::fprintf(stderr, "bignum: %s\n", what);
-    std::abort();
-}
-
 // The normalising factor of a divisor: floor(b / (top + 1)), 1 for a top limb of all ones.
 uint32_t normaliser(const bignum* v) {
     const uint32_t top = v->limbs[v->size - 1];
     return top == 0xFFFFFFFFu ? 1 : uint32_t((uint64_t(1) << 32) / (uint64_t(top) + 1));
-}
-
-bignum* owned(bignum_ctx* ctx, bignum* v) {
-    if (v->count == 1) return v;
-    bignum* copy = bignum_clone(ctx, v);
-    bignum_release(ctx, v);
-    return copy;
 }
 
 // Makes v exactly n limbs: grown with zeros or cut.
@@ -35,14 +21,14 @@ void resize(bignum* v, int n) {
 
 bignum* bignum_divide(bignum_ctx* ctx, bignum* u, bignum* v, int reduce) {
     bignum_trim(v);
-    if (v->size == 1 && v->limbs[0] == 0) fatal("division by zero");
+    if (v->size == 1 && v->limbs[0] == 0) bignum_fatal("division by zero");
     if (bignum_compare(v, u) > 0) {
         bignum_release(ctx, v);
         if (reduce) return u;
         bignum_release(ctx, u);
         return bignum_from_word(ctx, 0);
     }
-    u = owned(ctx, u);
+    u = bignum_own(ctx, u);
     const int n = v->size;
     const int m = u->size - n;
     bignum* q = bignum_alloc(ctx, m + 1);
@@ -117,7 +103,7 @@ bignum* bignum_divide(bignum_ctx* ctx, bignum* u, bignum* v, int reduce) {
 
 void bignum_set_modulus(bignum_ctx* ctx, bignum* m, int slot) {
     bignum_trim(m);
-    if (m->size == 1 && m->limbs[0] == 0) fatal("zero modulus");
+    if (m->size == 1 && m->limbs[0] == 0) bignum_fatal("zero modulus");
     ctx->modulus[slot] = m;
     bignum_pin(m);
     const uint32_t d = normaliser(m);
@@ -143,7 +129,7 @@ void bignum_clear_modulus(bignum_ctx* ctx, int slot) {
 
 bignum* bignum_reduce(bignum_ctx* ctx, bignum* x) {
     bignum* m = ctx->modulus[ctx->current];
-    if (!m) fatal("reduction without a modulus");
+    if (!m) bignum_fatal("reduction without a modulus");
     const int k = m->size;
     if (x->size > 2 * k) return bignum_divide(ctx, x, m, 1);
 
@@ -151,7 +137,7 @@ bignum* bignum_reduce(bignum_ctx* ctx, bignum* x) {
     bignum_shift_down(q, k - 1);
     q = bignum_mul_partial(ctx, q, ctx->mu[ctx->current], 0, k - 1);
     bignum_shift_down(q, k + 1);
-    bignum* r = owned(ctx, x);
+    bignum* r = bignum_own(ctx, x);
     bignum_cut(r, k + 1);
     bignum* qm = bignum_mul_partial(ctx, q, m, k + 1, 0);
     bignum_cut(qm, k + 1);
