@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CryptoOracle.h"
 #include "streamserver/pem_key.h"
@@ -312,6 +313,39 @@ TEST(RsaKeyMask, Mgf1MatchesPython) {
     unsigned char mask[4];
     EXPECT_EQ(rsakey_mask_gen(mask, 501, bytes(seed), 20), -1);
     EXPECT_EQ(rsakey_mask_gen(mask, 0, bytes(seed), 20), 0);
+}
+
+// With d = 1 the signature is the signed block itself, so its layout shows.
+TEST(RsaKeyBuild, SignedBlockLayout) {
+    const unsigned char one[] = {1};
+    const std::vector<unsigned char> modulus(64, 0xFF);
+    rsakey* key = rsakey_new(modulus.data(), 64, one, 1, one, 1, nullptr, 0, nullptr, 0, nullptr, 0,
+                             nullptr, 0, nullptr, 0);
+    ASSERT_NE(key, nullptr);
+    const QByteArray challenge = randomBytes(16, 11);
+    char out[128] = {};
+    ASSERT_EQ(rsakey_sign(key, out, sizeof out, challenge.toBase64().constData(), bytes(kIPv4), 4,
+                          bytes(kHardware), 6),
+              0);
+    const QByteArray expected = QByteArray::fromHex("0001") + QByteArray(64 - 32 - 3, '\xFF') +
+                                QByteArray(1, '\0') + challenge + kIPv4 + kHardware +
+                                QByteArray(6, '\0');
+    EXPECT_EQ(QByteArray::fromBase64(out).toHex(), expected.toHex());
+    rsakey_free(key);
+
+    // A modulus of 41 bytes leaves no room for eight 0xFF before the 32 signed bytes: refused
+    // rather than written outside the block. Nor can it hold an OAEP block (42 bytes at least).
+    key = rsakey_new(modulus.data(), 41, one, 1, one, 1, nullptr, 0, nullptr, 0, nullptr, 0,
+                     nullptr, 0, nullptr, 0);
+    ASSERT_NE(key, nullptr);
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(rsakey_sign(key, out, sizeof out, "AAAA", bytes(kIPv4), 4, bytes(kHardware), 6),
+              RSAKEY_SIGN_TOO_LONG);
+    EXPECT_EQ(out[0], 'x');
+    unsigned char message[16];
+    EXPECT_EQ(rsakey_decrypt(key, message, 16, QByteArray(41, '\x01').toBase64().constData()),
+              RSAKEY_DECRYPT_BAD_BLOCK);
+    rsakey_free(key);
 }
 
 TEST(RsaKeyBuild, RefusedKeys) {
