@@ -53,7 +53,12 @@ void bignum_ctx_free(bignum_ctx* ctx) {
 void bignum_ctx_flush(bignum_ctx* ctx) {
     ctx->free_list = nullptr;
     ctx->on_free_list = 0;
-    std::erase_if(ctx->records, [](const std::unique_ptr<bignum>& v) { return v->count == 0; });
+    // The limbs held parts of a private key and what was computed from it.
+    std::erase_if(ctx->records, [](const std::unique_ptr<bignum>& v) {
+        if (v->count != 0) return false;
+        explicit_bzero(v->limbs.get(), sizeof(uint32_t) * size_t(v->capacity));
+        return true;
+    });
 }
 
 bignum* bignum_alloc(bignum_ctx* ctx, int n) {
@@ -112,6 +117,7 @@ void bignum_grow(bignum* v, int n) {
             n > 2 * v->capacity ? n : (2 * v->capacity > kMaxLimbs ? kMaxLimbs : 2 * v->capacity);
         auto limbs = std::make_unique<uint32_t[]>(size_t(capacity));
         std::memcpy(limbs.get(), v->limbs.get(), sizeof(uint32_t) * size_t(v->size));
+        explicit_bzero(v->limbs.get(), sizeof(uint32_t) * size_t(v->capacity));
         v->limbs = std::move(limbs);
         v->capacity = int16_t(capacity);
     }
