@@ -1,9 +1,9 @@
 #include "streamserver/rsakey.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "streamserver/contract.h"
 #include "streamserver/pem_key.h"
 #include "streamserver/sha1.h"
 
@@ -12,12 +12,6 @@ namespace {
 constexpr int kMaxComponent = 512;
 constexpr int kHashLength = 20;
 constexpr int kWorkSize = 512;
-
-void requireKey(const rsakey* key, const char* function) {
-    if (key) return;
-    std::fprintf(stderr, "%s: no key\n", function);
-    std::abort();
-}
 
 bool isZero(const unsigned char* bytes, int length) {
     for (int i = 0; i < length; ++i) {
@@ -144,7 +138,7 @@ void rsakey_free(rsakey* key) {
 int rsakey_sign(rsakey* key, char* out, size_t outSize, const char* challenge,
                 const unsigned char* address, int addressLength, const unsigned char* hwaddr,
                 int hwaddrLength) {
-    requireKey(key, "rsakey_sign");
+    STREAMSERVER_REQUIRE(key);
     const int k = key->keylen;
     if (!out || outSize < b64_encoded_size(key->codec, size_t(k))) {
         return RSAKEY_SIGN_BUFFER_SMALL;
@@ -199,7 +193,7 @@ int rsakey_mask_gen(unsigned char* mask, int length, const unsigned char* seed, 
 }
 
 int rsakey_decrypt(rsakey* key, unsigned char* out, int outSize, const char* base64) {
-    requireKey(key, "rsakey_decrypt");
+    STREAMSERVER_REQUIRE(key);
     if (!out || !base64) return RSAKEY_DECRYPT_NO_INPUT;
     const int k = key->keylen;
     unsigned char* cipher = nullptr;
@@ -271,7 +265,7 @@ int rsakey_decrypt(rsakey* key, unsigned char* out, int outSize, const char* bas
 }
 
 int rsakey_parseiv(rsakey* key, unsigned char* out, int outSize, const char* base64) {
-    requireKey(key, "rsakey_parseiv");
+    STREAMSERVER_REQUIRE(key);
     if (!out || !base64) return -1;
     unsigned char* iv = nullptr;
     const int length = b64_decode(key->codec, &iv, base64, std::strlen(base64));
@@ -286,7 +280,7 @@ int rsakey_parseiv(rsakey* key, unsigned char* out, int outSize, const char* bas
 }
 
 int rsakey_base64_decode(rsakey* key, unsigned char** out, const char* base64) {
-    requireKey(key, "rsakey_base64_decode");
+    STREAMSERVER_REQUIRE(key);
     if (!out || !base64) return -1;
     return b64_decode(key->codec, out, base64, std::strlen(base64));
 }
