@@ -20,6 +20,9 @@ inline constexpr char kKavoraAuthorizationWord[] = "KavoraAuthorizationWord";
 inline constexpr char kKavoraSavedAudioOutput[] = "KavoraSavedAudioOutput";
 // bool, for tests: media from any sender is accepted, not only from the connected receiver.
 inline constexpr char kAcceptAnyMediaSender[] = "KavoraAcceptAnyMediaSender";
+// bool; absent: off. Whether the inbound stream server announces itself by DNS-SD (the switch of
+// dnssd_init): it would announce a server that asks no sender who it is.
+inline constexpr char kAdvertiseStreamServer[] = "KavoraAdvertiseStreamServer";
 // bool; absent: never asked. Whether the receiver may drive the pointer and keyboard.
 inline constexpr char kKavoraRemoteControlConsent[] = "KavoraRemoteControlConsent";
 
