@@ -40,10 +40,13 @@ TEST(SerialQueueThreads, SyncFromTheQueueRunsInlineAndAfterWaits) {
     queue.sync([&] { queue.sync([&] { inner = queue.isCurrent(); }); });
     EXPECT_TRUE(inner);
 
-    std::atomic<int> fired{0};
+    // Deferred: a timer far off has not fired once the queue has run what came before it (a
+    // short one may have, on a loaded machine); a short one fires.
+    std::atomic<int> fired{0}, farOff{0};
+    queue.after(600000, [&] { farOff = 1; });
     queue.after(30, [&] { fired = 1; });
     queue.sync([] {});
-    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(farOff, 0);
     EXPECT_TRUE(test::waitUntil([&] { return fired == 1; }, 2000));
 }
 
