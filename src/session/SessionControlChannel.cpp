@@ -145,11 +145,9 @@ void SessionControlChannel::readMessages(AsyncSocket*, const QByteArray&,
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty()) continue;
         KVLogInfo("parserStr:<{}>", line);
-        const std::optional<QJsonObject> message = KavoraGlobal::dictionaryWithJsonString(line);
+        const std::optional<SessionMessage> message = parseSessionMessage(line);
         if (!message) continue;
-        const std::optional<SessionMessageKind> kind = classifySessionMessage(*message);
-        if (!kind) continue;
-        onMainThread([this, kind = *kind, message = *message] { handleLine(kind, message); });
+        onMainThread([this, message = *message] { handleLine(message.kind, message.object); });
     }
 }
 

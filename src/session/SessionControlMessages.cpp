@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/KavoraGlobalJson.h"
+
 namespace kavora {
 namespace {
 
@@ -61,6 +63,14 @@ std::optional<SessionMessageKind> classifySessionMessage(const QJsonObject& mess
     for (const KindKey& entry : kKinds)
         if (message.contains(QLatin1String(entry.key))) return entry.kind;
     return std::nullopt;
+}
+
+std::optional<SessionMessage> parseSessionMessage(const QString& line) {
+    const std::optional<QJsonObject> object = KavoraGlobal::dictionaryWithJsonString(line);
+    if (!object) return std::nullopt;
+    const std::optional<SessionMessageKind> kind = classifySessionMessage(*object);
+    if (!kind) return std::nullopt;
+    return SessionMessage{*kind, *object};
 }
 
 std::int64_t jsonInteger(const QJsonObject& object, const QString& key) {

@@ -28,6 +28,14 @@ const char* sessionMessageKey(SessionMessageKind kind);
 // The first kind, in the order above, whose key the object has; none for anything else.
 std::optional<SessionMessageKind> classifySessionMessage(const QJsonObject& message);
 
+// One line of the channel as a message: a JSON object with the key of a kind; none for anything
+// else (text that does not parse, another JSON value, an object that names no kind).
+struct SessionMessage {
+    SessionMessageKind kind;
+    QJsonObject object;
+};
+std::optional<SessionMessage> parseSessionMessage(const QString& line);
+
 // Field readers: a number (fractions cut off), a text of digits with an optional sign, or a
 // boolean; anything else, or no such key, reads as 0 / empty / false.
 std::int64_t jsonInteger(const QJsonObject& object, const QString& key);
