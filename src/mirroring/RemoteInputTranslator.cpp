@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "core/Logger.h"
 #include "core/Timings.h"
@@ -213,9 +214,18 @@ void RemoteInputTranslator::mouseMoveX(std::int32_t dx, std::int32_t dy) {
     injector_.postMove(clampInto(bounds, n), heldButton());
 }
 
+namespace {
+// The receiver's amount turned round; that of -2^31, which 32 bits cannot hold, is 2^31 - 1.
+std::int32_t reversed(std::int32_t amount) {
+    return amount == std::numeric_limits<std::int32_t>::min()
+               ? std::numeric_limits<std::int32_t>::max()
+               : -amount;
+}
+}  // namespace
+
 void RemoteInputTranslator::scrollWheelW(std::int32_t w, std::int32_t z) {
     if (w == 0 && z == 0) return;
-    injector_.postScroll(-z, -w);
+    injector_.postScroll(reversed(z), reversed(w));
 }
 
 void RemoteInputTranslator::simulateKeyWithUnichar(std::int32_t value) {

@@ -3,6 +3,7 @@
 // the extended display, and the keyboard-viewer throttle.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -97,6 +98,10 @@ const RecordCase kRecordCases[] = {
     {"vertical scroll", {{10, 3}}, {"scroll -3,0"}},
     {"scroll with a horizontal amount before it", {{14, 2}, {10, -3}}, {"scroll 3,-2"}},
     {"horizontal amount alone", {{14, 2}}, {}},
+    // -2147483648 turned round does not fit in 32 bits: the most there is the other way.
+    {"the most negative amounts",
+     {{14, INT32_MIN}, {10, INT32_MIN}},
+     {"scroll 2147483647,2147483647"}},
     {"character without shift", {{13, 'a'}}, {"key 30 down 0", "key 30 up 0"}},
     {"A is the A key with shift", {{13, 'A'}}, {"key 30 down 1", "key 30 up 1"}},
     {"third level", {{13, 0xE5}}, {"key 30 down 2", "key 30 up 2"}},

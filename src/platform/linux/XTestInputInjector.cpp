@@ -25,6 +25,9 @@ namespace {
 constexpr int kXKeyCodeOffset = 8;
 // One wheel click of the core pointer scrolls about this many pixels in the usual toolkits.
 constexpr int kScrollPixelsPerClick = 24;
+// One scroll turns the wheel at most this often: a broken amount (up to 2^31 pixels) would
+// otherwise press the wheel for minutes.
+constexpr std::int64_t kMaxScrollClicks = 100;
 
 struct ContextDeleter {
     void operator()(xkb_context* c) const { xkb_context_unref(c); }
@@ -223,13 +226,16 @@ private:
                     std::uint8_t negativeButton) {
         if (amount == 0) return;
         if ((pending > 0) != (amount > 0)) pending = 0;
-        pending += amount;
-        while (std::abs(pending) >= kScrollPixelsPerClick) {
-            const std::uint8_t button = pending > 0 ? positiveButton : negativeButton;
+        const std::int64_t total = std::int64_t(pending) + amount;
+        const std::int64_t clicks =
+            std::min<std::int64_t>(std::abs(total) / kScrollPixelsPerClick, kMaxScrollClicks);
+        const std::uint8_t button = total > 0 ? positiveButton : negativeButton;
+        for (std::int64_t i = 0; i < clicks; ++i) {
             fake(XCB_BUTTON_PRESS, button);
             fake(XCB_BUTTON_RELEASE, button);
-            pending += pending > 0 ? -kScrollPixelsPerClick : kScrollPixelsPerClick;
         }
+        // What is left below a click carries over to the next scroll the same way.
+        pending = std::int32_t(total % kScrollPixelsPerClick);
     }
 
     void setUpKeyboard() {

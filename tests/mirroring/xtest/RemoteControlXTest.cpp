@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -236,4 +237,20 @@ TEST_F(RemoteControlXTest, AWindowSeesClicksDragsAndWheelClicks) {
         EXPECT_EQ(buttons[std::size_t(i)]->detail, 5);
     ASSERT_FALSE(drags.empty()) << "the move with the button held was no drag";
     EXPECT_EQ(QPoint(drags.back()->x, drags.back()->y), QPoint(192, 108));
+}
+
+// The most a receiver's record can ask for (2^31 - 1 pixels up) turns the wheel 100 times, not
+// 89 million: the small scroll down behind it arrives.
+TEST_F(RemoteControlXTest, AHugeScrollStopsAtAHundredWheelClicks) {
+    TestWindow window(xvfb_->display());
+    ASSERT_TRUE(window.ready());
+    auto rc = controller();
+    rc->receiveData(bytesOf({{8, 550}, {9, 550}}));
+    rc->receiveData(bytesOf({{10, INT32_MIN}, {10, 24}}));
+    ASSERT_TRUE(window.waitFor(
+        [](const SeenEvent& e) { return e.type == XCB_BUTTON_RELEASE && e.detail == 5; }));
+    int up = 0;
+    for (const SeenEvent& e : window.seen())
+        up += e.type == XCB_BUTTON_PRESS && e.detail == 4;
+    EXPECT_EQ(up, 100);
 }
