@@ -3,9 +3,12 @@
 // arrive in (the input's last byte, plus one), so that libFuzzer varies both. A reader must give
 // the same messages for every size of the reads unless its framing says otherwise.
 #include <QByteArray>
+#include <QList>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+#include "core/MessageFramer.h"
 
 namespace kavora::fuzz {
 
@@ -24,6 +27,16 @@ struct StreamInReads {
     void forEachRead(Read&& read) const {
         for (qsizetype at = 0; at < stream.size(); at += readSize)
             read(stream.mid(at, readSize));
+    }
+
+    // The messages the framer cuts from the reads; nothing may wait beyond its cap.
+    QList<QByteArray> framed(MessageFramer framer) const {
+        QList<QByteArray> messages;
+        forEachRead([&](const QByteArray& read) {
+            messages += framer.append(read);
+            if (framer.pendingSize() > framer.maxSize()) __builtin_trap();
+        });
+        return messages;
     }
 };
 

@@ -9,20 +9,7 @@
 #include "core/MessageFramer.h"
 #include "session/DirectCastChannel.h"
 
-namespace {
-
 using kavora::MessageFramer;
-
-QList<QByteArray> inReads(const kavora::fuzz::StreamInReads& input, MessageFramer framer) {
-    QList<QByteArray> objects;
-    input.forEachRead([&](const QByteArray& read) {
-        objects += framer.append(read);
-        if (framer.pendingSize() > framer.maxSize()) __builtin_trap();
-    });
-    return objects;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto input = kavora::fuzz::StreamInReads::of(data, size);
@@ -31,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MessageFramer whole(MessageFramer::Framing::JsonObjects, cap);
         const QList<QByteArray> atOnce = whole.append(input->stream);
         const QList<QByteArray> objects =
-            inReads(*input, MessageFramer(MessageFramer::Framing::JsonObjects, cap));
+            input->framed(MessageFramer(MessageFramer::Framing::JsonObjects, cap));
         if (objects != atOnce) __builtin_trap();
         for (const QByteArray& object : objects) {
             // Braces and brackets count alike: broken JSON may close at a bracket.

@@ -15,15 +15,6 @@ namespace {
 using kavora::MessageFramer;
 using kavora::SessionMessageKind;
 
-QList<QByteArray> inReads(const kavora::fuzz::StreamInReads& input, MessageFramer framer) {
-    QList<QByteArray> lines;
-    input.forEachRead([&](const QByteArray& read) {
-        lines += framer.append(read);
-        if (framer.pendingSize() > framer.maxSize()) __builtin_trap();
-    });
-    return lines;
-}
-
 void readOut(const QByteArray& raw) {
     const QString line = QString::fromUtf8(raw).trimmed();
     if (line.isEmpty()) return;
@@ -67,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MessageFramer whole(MessageFramer::Framing::Lines, cap);
         const QList<QByteArray> atOnce = whole.append(input->stream);
         const QList<QByteArray> lines =
-            inReads(*input, MessageFramer(MessageFramer::Framing::Lines, cap));
+            input->framed(MessageFramer(MessageFramer::Framing::Lines, cap));
         if (lines != atOnce) __builtin_trap();
         for (const QByteArray& line : lines) {
             if (line.size() > cap || line.contains('\n')) __builtin_trap();
