@@ -152,6 +152,8 @@ TEST_F(MirroringControlClientTest, TheExtendedDisplayIsAskedForInTheVideoSetup) 
             EXPECT_EQ(stream["extend_screen"].toInt(), 1);
         }
         client.reset();
+        // What the client wrote before it went has all arrived before the next one starts.
+        ASSERT_TRUE(test::waitUntil([&] { return mirror.recording().openConnectionCount() == 0; }));
     }
 }
 
