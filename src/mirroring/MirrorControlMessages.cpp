@@ -165,4 +165,9 @@ std::optional<EncoderRequest> encoderChange(const QString& body, const QString& 
     return EncoderRequest{idrReq, iInterval, checkedEncoderSize(width, height, framerate, bitrate)};
 }
 
+HeartbeatTick heartbeatTick(std::int64_t unanswered, int waitingWrites) {
+    if (unanswered > 5) return HeartbeatTick::TimedOut;
+    return waitingWrites < 2 ? HeartbeatTick::Send : HeartbeatTick::Skip;
+}
+
 }  // namespace kavora::mirrorcontrol

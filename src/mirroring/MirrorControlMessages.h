@@ -44,4 +44,11 @@ std::optional<std::int64_t> audioDataPort(const QByteArray& body);
 // missing or 0, or when bit 0 of the feature word is clear. wholeAnswer is what the log shows.
 std::optional<EncoderRequest> encoderChange(const QString& body, const QString& wholeAnswer);
 
+// What one heartbeat tick does, from the heartbeats that went unanswered so far and the writes
+// waiting behind the one in progress: more than five unanswered ends the connection; while two
+// or more writes wait the tick neither sends nor counts (the link is busy, not dead); otherwise
+// it counts one more and sends OPTIONS.
+enum class HeartbeatTick { Send, Skip, TimedOut };
+HeartbeatTick heartbeatTick(std::int64_t unanswered, int waitingWrites);
+
 }  // namespace kavora::mirrorcontrol

@@ -144,19 +144,22 @@ void MirroringControlClient::teardown() {
 void MirroringControlClient::optinos() {
     KVSysLog("options....{}", timeout_);
     if (!rtspSocket_) return;
-    if (timeout_ > 5) {
-        KVLogInfo("rtsp heartbeat timeout!!!");
-        if (!report(MIRROR_SOCKET_CLOSE_BY_HEARTBEAT_TIMEOUT)) return;
-        timeout_ = 0;
-        if (rtspSocket_) rtspSocket_->disconnect();
-        return;
-    }
-    // A tick whose request cannot go out counts as missed all the same, so a connection whose
-    // writes are stuck also ends. queuedWriteCount() includes the write in progress; the rule
-    // counts the writes waiting behind it.
-    ++timeout_;
+    // queuedWriteCount() includes the write in progress; the rule counts those behind it.
     const int waiting = std::max(0, rtspSocket_->queuedWriteCount() - 1);
-    if (waiting < 2) sendRtspComand("OPTIONS", {}, kOptions);
+    switch (mirrorcontrol::heartbeatTick(timeout_, waiting)) {
+        case mirrorcontrol::HeartbeatTick::TimedOut:
+            KVLogInfo("rtsp heartbeat timeout!!!");
+            if (!report(MIRROR_SOCKET_CLOSE_BY_HEARTBEAT_TIMEOUT)) return;
+            timeout_ = 0;
+            if (rtspSocket_) rtspSocket_->disconnect();
+            return;
+        case mirrorcontrol::HeartbeatTick::Send:
+            ++timeout_;
+            sendRtspComand("OPTIONS", {}, kOptions);
+            return;
+        case mirrorcontrol::HeartbeatTick::Skip:
+            return;
+    }
 }
 
 void MirroringControlClient::startTimer() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <vector>
 
 #include "fakereceiver/FakeMirrorControlPort.h"
 #include "mirroring/MirrorControlMessages.h"
@@ -136,6 +137,47 @@ TEST(MirrorControlMessages, EncoderChangeTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(encoderChange(QString::fromUtf8(c.body), "whole answer"), c.change);
+    }
+}
+
+TEST(MirrorControlMessages, HeartbeatTicksWhileWritesWaitNeitherSendNorCount) {
+    // Ticks run as the client runs them, none answered; each case is the waiting writes per
+    // tick, and the tick on which the connection is given up (0: never, within the run).
+    struct Case {
+        const char* what;
+        std::vector<int> waiting;
+        int timedOutOnTick;
+        int sent;
+    };
+    const Case cases[] = {
+        {"an idle link: the seventh tick ends it", std::vector<int>(7, 0), 7, 6},
+        {"one write behind the current one still sends", std::vector<int>(7, 1), 7, 6},
+        {"a congested link is kept for as long as it is congested", std::vector<int>(30, 2), 0, 0},
+        {"the count resumes where it was once the queue drains",
+         {0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 0, 0, 0, 0},
+         15,
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t unanswered = 0;
+        int sent = 0;
+        int timedOutOnTick = 0;
+        for (std::size_t tick = 0; tick < c.waiting.size() && !timedOutOnTick; ++tick) {
+            switch (heartbeatTick(unanswered, c.waiting[tick])) {
+                case HeartbeatTick::TimedOut:
+                    timedOutOnTick = int(tick) + 1;
+                    break;
+                case HeartbeatTick::Send:
+                    ++unanswered;
+                    ++sent;
+                    break;
+                case HeartbeatTick::Skip:
+                    break;
+            }
+        }
+        EXPECT_EQ(timedOutOnTick, c.timedOutOnTick);
+        EXPECT_EQ(sent, c.sent);
     }
 }
 
