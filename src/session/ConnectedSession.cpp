@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
+#include "platform/AsyncSocket.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "preview/PreviewNotifications.h"
@@ -56,6 +57,9 @@ ConnectedSession::~ConnectedSession() {
     masterControl_.reset();
     directCast_.reset();
     ping_.reset();
+    // The socket outlives the session: it must not call a reader that is gone.
+    const KavoraGlobal::SocketPtr command = KavoraGlobal::getCommandSocket();
+    if (command && command->delegate() == &commandSocketReader_) command->setDelegate(nullptr);
 }
 
 void ConnectedSession::start() {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "byom/BYOMManager.h"
+#include "platform/AsyncSocket.h"
 #include "preview/HostPreviewWindows.h"
 #include "session/ConnectSucceedOperator.h"
 #include "session/DirectCastChannel.h"
@@ -75,8 +76,10 @@ public:
     // The session-control channel's operations that other parts use.
     void packReplyInfoToReceiver();
     void sendSessionMessage(const QJsonObject& message);
-    // Re-creates the command socket to the receiver with no delegate of its own.
+    // Re-creates the command socket to the receiver, with the session as its delegate.
     void adjustSockConfig(const QString& address);
+    // The delegate the session gives the command socket it re-creates.
+    AsyncSocketDelegate* commandSocketDelegate() { return &commandSocketReader_; }
     void judgeIfpReconnect();
 
     // The receiver-screen windows (opened by the cast part), and the 3 s guards.
@@ -131,8 +134,17 @@ private:
     void reportInfo(const QJsonObject& message);
     void disconnectClient();
 
+    // The command socket's delegate while the session holds it: the receiver's replies to the
+    // commands sent on it are read and logged; none of them changes the session.
+    struct CommandSocketReader : AsyncSocketDelegate {
+        void socketDidReadData(AsyncSocket* sock, const QByteArray& data, long tag) override;
+        void socketDidDisconnect(AsyncSocket* sock,
+                                 const std::optional<SocketError>& error) override;
+    };
+
     SessionView& view_;
     SessionServices services_;
+    CommandSocketReader commandSocketReader_;
     // The receiver-screen windows outlive the parts: the cast part opens them.
     HostPreviewWindows previewWindows_;
     std::unique_ptr<CastControl> castControl_;

@@ -6,6 +6,7 @@
 #include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
+#include "platform/AsyncSocket.h"
 #include "platform/NotificationCenter.h"
 #include "preview/PreviewNotifications.h"
 #include "session/ConnectedSession.h"
@@ -23,7 +24,17 @@ void ConnectedSession::packReplyInfoToReceiver() {
 }
 
 void ConnectedSession::adjustSockConfig(const QString& address) {
-    KavoraGlobal::CreateSocket(address, NetworkPorts::current().command, nullptr);
+    KavoraGlobal::CreateSocket(address, NetworkPorts::current().command, &commandSocketReader_);
+}
+
+void ConnectedSession::CommandSocketReader::socketDidReadData(AsyncSocket*, const QByteArray& data,
+                                                              long tag) {
+    KVLogDebug("command socket reply (tag {}): {}", tag, QString::fromUtf8(data).trimmed());
+}
+
+void ConnectedSession::CommandSocketReader::socketDidDisconnect(
+    AsyncSocket*, const std::optional<SocketError>& error) {
+    if (error) KVLogInfo("command socket lost: {}", error->message);
 }
 
 void ConnectedSession::sessionControlDidReceive(SessionMessageKind kind,

@@ -2,7 +2,9 @@
 // the teardown, and what the receiver's identity makes the screen show.
 #include <QJsonObject>
 
+#include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeSessionControlPort.h"
+#include "platform/AsyncSocket.h"
 #include "rig/SessionScreenRig.h"
 #include "session/ConnectedSession.h"
 #include "session/SessionTestUtil.h"
@@ -75,6 +77,7 @@ struct ConnectedSessionTest : test::SessionFixture {
     }
 
     FakeSessionControlPort control;
+    fake::FakeCommandPort command;  // listens only where a test needs it
     test::CallLog log;
     RecordingView view{log};
     test::RecordingByom byom{log};
@@ -116,4 +119,26 @@ TEST_F(ConnectedSessionTest, TheReceiversIdentityGoesToTheView) {
     EXPECT_EQ(log.count("view.name Hall"), 1);
     EXPECT_EQ(log.count("cast.name Hall"), 1);  // the casting screen too
     EXPECT_EQ(session->supportMirrorType(), 0);
+}
+
+TEST_F(ConnectedSessionTest, TheCommandSocketReopenedAfterAReconnectionHasTheSessionAsDelegate) {
+    ASSERT_TRUE(command.listen("127.0.0.1", 0));
+    receivers.push_back(&command);
+    NetworkPorts::current().command = command.port();
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
+    ASSERT_FALSE(KavoraGlobal::getCommandSocket());
+    // Five silent heartbeats: the channel dials again, and its new connection re-opens the
+    // command socket.
+    for (int tick = 1; tick <= 5; ++tick)
+        session->masterControlChannel()->sendHostHeartBeat();
+    ASSERT_TRUE(test::waitUntil([&] { return command.recording().connectionCount() == 1; }));
+    const KavoraGlobal::SocketPtr socket = KavoraGlobal::getCommandSocket();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->delegate(), session->commandSocketDelegate());
+    // A reply on it is read; the session going leaves the socket with no delegate.
+    command.sendToAll("success\r\n");
+    test::spin(50);
+    session.reset();
+    EXPECT_EQ(socket->delegate(), nullptr);
 }
