@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
 
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
@@ -188,9 +189,12 @@ TEST_F(MirroringControlClientTest, ACastInOrderThenTeardown) {
 
     client->stopMirror();
     ASSERT_TRUE(waitForRequests("TEARDOWN", 1));
-    const fake::MirrorControlRequest teardown = mirror.requests().last();
-    EXPECT_EQ(teardown.method, "TEARDOWN");
-    EXPECT_EQ(teardown.streamType(), 110);
+    // A heartbeat may still follow it: look the TEARDOWN up rather than take the last request.
+    const auto sent = mirror.requests();
+    const auto teardown = std::find_if(sent.begin(), sent.end(),
+                                       [](const auto& r) { return r.method == "TEARDOWN"; });
+    ASSERT_NE(teardown, sent.end());
+    EXPECT_EQ(teardown->streamType(), 110);
     ASSERT_TRUE(test::waitUntil([&] { return !client->isBusy(); }));
     EXPECT_TRUE(test::waitUntil([&] { return mirror.recording().openConnectionCount() == 0; }));
     EXPECT_TRUE(test::waitUntil([&] { return remote.recording().openConnectionCount() == 0; }));
