@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     const QSize encoded = session.encodedSize();
     // The frame rate as the receiver would ask for it, at the size already chosen.
     session.changeEncoderAttributeRelated(
-        {.size = checkedEncoderSize(encoded.width(), encoded.height(), fps, 0)});
+        {.idrReq = {},
+         .idrInterval = {},
+         .size = checkedEncoderSize(encoded.width(), encoded.height(), fps, 0)});
     int status = 0;
     session.setMonitorCallback([&](std::int32_t s) {
         status = s;

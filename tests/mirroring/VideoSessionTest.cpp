@@ -180,10 +180,10 @@ TEST_F(VideoSessionTest, IdrRequestsAndIntervalForceKeyFrames) {
     listen();
     startSession(environment());
     ASSERT_TRUE(waitForPackets(4));
-    session_->changeEncoderAttributeRelated({.idrReq = 1});
+    session_->changeEncoderAttributeRelated({.idrReq = 1, .idrInterval = {}, .size = {}});
     const std::size_t from = sink_.packets().size();
     ASSERT_TRUE(waitForPackets(from + 8));
-    session_->changeEncoderAttributeRelated({.idrReq = 0});
+    session_->changeEncoderAttributeRelated({.idrReq = 0, .idrInterval = {}, .size = {}});
     auto packets = sink_.packets();
     // While asked for, every frame is a key frame behind its configuration.
     for (std::size_t i = from + 2; i < from + 8; ++i) {

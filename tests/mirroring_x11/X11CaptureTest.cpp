@@ -130,7 +130,7 @@ TEST_P(X11CaptureSizes, EveryFrameDecodesAtTheEncodedSizeWithKeyFramesWhereTheRu
     EXPECT_EQ(session_->encodedSize(), c.encoded);
     ASSERT_TRUE(waitForFrames(10));
     // A key frame at least every 400 ms from now on.
-    session_->changeEncoderAttributeRelated({.idrInterval = 400});
+    session_->changeEncoderAttributeRelated({.idrReq = {}, .idrInterval = 400, .size = {}});
     ASSERT_TRUE(waitForFrames(40));
     stop();
     painter.stopMoving();
