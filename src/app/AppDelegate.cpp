@@ -69,9 +69,14 @@ bool AppDelegate::applicationWillFinishLaunching() {
     if (services_.installPlatform) services_.installPlatform();
     if (services_.acquireInstanceLock && !services_.acquireInstanceLock()) {
         KVLogInfo("another instance of {} runs: this one ends", kBundleIdentifier);
+        if (services_.reopenRunningInstance && services_.reopenRunningInstance())
+            KVLogInfo("the running instance shows its window");
         applicationWillTerminate();
         return false;
     }
+    // Starting the application again while it runs is how a user re-opens it here.
+    if (services_.listenForReopen)
+        reopenListener_ = services_.listenForReopen([this] { applicationShouldHandleReopen(); });
 
     // There are no per-application privacy grants to reset here; the reset counts as done, so
     // both permission prompts count as first prompts once.

@@ -28,7 +28,8 @@ public:
     bool applicationWillFinishLaunching();
     // Everything long-lived, in its fixed order.
     void applicationDidFinishLaunching();
-    // Clicking the status icon: shows the main window; always true.
+    // Clicking the status icon or starting the application again: shows the main window; always
+    // true.
     bool applicationShouldHandleReopen();
     // Makes the main window key and brings it to the front.
     void showMainWindow();
@@ -63,6 +64,7 @@ private:
 
     StartupServices services_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QObject> reopenListener_;
     std::unique_ptr<QMenu> statusMenu_;
     AppMenu* appMenu_ = nullptr;
     std::unique_ptr<DeviceScreens> showDeviceViewController_;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/InstanceLock.h"
+#include "app/InstanceReopen.h"
 #include "app/MainWindow.h"
 #include "app/SessionScreenStarter.h"
 #include "app/StartupServices.h"
@@ -142,6 +143,12 @@ StartupServices StartupServices::defaults(const PlatformServices& platform) {
         static InstanceLock lock;
         return lock.tryAcquire();
     };
+    s.listenForReopen = [](std::function<void()> onReopen) -> std::unique_ptr<QObject> {
+        auto listener = std::make_unique<ReopenListener>();
+        if (!listener->listen(std::move(onReopen))) return nullptr;
+        return listener;
+    };
+    s.reopenRunningInstance = [] { return askRunningInstanceToReopen(); };
     // On this system location is always granted: the service reports it and the tip stays hidden.
     s.startLocationService = [] { KVLocationServer::getInstance(); };
     s.checkLocationTips = [] { LocationTipsWinController::checkLocationTips(); };

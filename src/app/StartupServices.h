@@ -2,6 +2,7 @@
 // Everything AppDelegate calls of its neighbours, as factories and callbacks. defaults() wires
 // the real subsystems over the platform's implementations (DefaultServices.cpp); tests hand in
 // fakes that record the start order.
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ struct StartupServices {
     std::function<void()> installPlatform;
     // True when this process is the only running instance (it then keeps the lock).
     std::function<bool()> acquireInstanceLock;
+    // With the lock: every later start of the application calls onReopen while the returned
+    // listener lives (none when it cannot listen). Without it: asks the instance that holds it to
+    // show its window (false when it did not answer).
+    std::function<std::unique_ptr<QObject>(std::function<void()> onReopen)> listenForReopen;
+    std::function<bool()> reopenRunningInstance;
     // The location service (KVLocationServer::getInstance), and its start-up tip.
     std::function<void()> startLocationService;
     std::function<void()> checkLocationTips;

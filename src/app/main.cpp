@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/AppDelegate.h"
 #include "app/PlatformServices.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kBundleName));
     QApplication::setApplicationVersion(QString::fromLatin1(kShortVersion));
+    // The installed launcher entry and icon carry the bundle identifier's name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kBundleIdentifier)));
     QApplication::setQuitOnLastWindowClosed(false);
     NetworkPorts::current().loadOverrides(UserDefaults::standard());
     Timings::current().loadOverrides(UserDefaults::standard());
