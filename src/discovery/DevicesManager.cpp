@@ -6,7 +6,7 @@
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
-#include "discovery/CommandDatagram.h"
+#include "core/CommandDatagram.h"
 #include "discovery/DiscoveryReply.h"
 
 namespace kavora {

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "discovery/CommandDatagram.h"
+#include "core/CommandDatagram.h"
 #include "discovery/DevicesManager.h"
 #include "support/TestUtil.h"
 

@@ -1,4 +1,4 @@
-#include "discovery/CommandDatagram.h"
+#include "core/CommandDatagram.h"
 
 #include <QtEndian>
 #include <algorithm>
