@@ -84,6 +84,8 @@ public:
     // The history screen's connect button: the same, remembering that the history screen runs
     // its own discovery.
     void connectOperator(const DevicePtr& device, DevicesManager* deviceManager) override;
+    // Forgets the history screen's discovery manager, which went with the screen.
+    void historyScreenHandedBack() override { historyDeviceManager_ = nullptr; }
     // The IP/PIN field's Enter key and connect button.
     void packIpOrPinConnect() override;
     // A connect-by-IP suggestion was chosen.

@@ -28,6 +28,8 @@ public:
     virtual void connectFromList(const DevicePtr& device) = 0;
     // The history screen's connect button; its own discovery manager is stopped at confirmation.
     virtual void connectOperator(const DevicePtr& device, DevicesManager* deviceManager) = 0;
+    // The history screen handed the window back: a later connection is the list screen's.
+    virtual void historyScreenHandedBack() = 0;
     // Ends the session whose screen is shown (its full disconnect), which shows a device-list
     // screen again at its end.
     virtual void endSession() = 0;

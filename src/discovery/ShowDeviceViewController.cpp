@@ -200,6 +200,7 @@ void ShowDeviceViewController::backToShowDeviceView() {
     showListScreen();
     KVLogInfo("<backToShowDeviceView> change view");
     startSearchDevices();
+    if (listConnector_) listConnector_->historyScreenHandedBack();
 }
 
 void ShowDeviceViewController::showDevice_listRefreshButtonClickAction() {

@@ -490,3 +490,27 @@ TEST(ConnectHandshakeSession, AConnectionFromTheHistoryScreenStopsItsDiscovery) 
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(rig.screen.events.contains("stopSearch"));
 }
+
+// The history screen's marker lasts only while that screen has the window: after a failed
+// attempt from it and Back, the next connection from the list stops the list's own discovery
+// (whose ageing would otherwise run on during the session).
+TEST(ConnectHandshakeSession, AfterTheHistoryScreenHandsBackTheListsDiscoveryIsStopped) {
+    HandshakeRig rig(profileWith("100"));
+    int historyStops = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().addObserver(kHistoryDeviceStopSearch, &owner,
+                                                    [&](const Notification&) { ++historyStops; });
+    DevicesManager historyManager(false, 0);
+    // Without the full-edition bit: refused as a TV edition.
+    rig.list->connectOperator(rig.listedReceiver("Kavora TV", 0), &historyManager);
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.list->isAttemptRunning(); }, 10000));
+    EXPECT_EQ(rig.sessions.started(), 0);
+
+    rig.list->historyScreenHandedBack();
+    rig.screen.events.clear();
+    rig.list->connectFromList(rig.listedReceiver("Kavora Room", 0x100));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.sessions.started() == 1; }, 10000));
+    EXPECT_EQ(historyStops, 0);
+    EXPECT_TRUE(rig.screen.events.contains("stopSearch"))
+        << rig.screen.events.join(", ").toStdString();
+}

@@ -12,6 +12,7 @@
 #include "discovery/DeviceTableView.h"
 #include "discovery/HistoryDeviceViewController.h"
 #include "discovery/HistoryLayout.h"
+#include "discovery/ShowDeviceViewController.h"
 #include "rig/DeviceScreensRig.h"
 #include "support/TestUtil.h"
 #include "widgets/ScreenGeometry.h"
@@ -169,4 +170,19 @@ TEST(HistoryScreen, ConnectHandsTheRowsReceiverAndOwnManagerToTheListScreen) {
     EXPECT_EQ(KavoraGlobal::getTempChoseDevice()->mHostIp(), second);
     history.historyDevice_connectButtonClickAction(5);  // no such row: nothing
     EXPECT_EQ(connector.calls.size(), 1);
+}
+
+TEST(HistoryScreen, BackGivesTheWindowToTheListScreenAndTellsItsHandshake) {
+    test::DeviceScreensRig rig;
+    rig.setNetwork("Office");
+    rig.makeScreens();
+    ShowDeviceViewController* list = rig.screens->list();
+    list->showDevice_historyListAboveButtonClickAction();
+    HistoryDeviceViewController* history = list->historyDeviceViewController();
+    ASSERT_TRUE(history);
+    ASSERT_EQ(list->contentView(), history);
+    rig.listConnector->calls.clear();
+    history->historyDevice_historyListAboveButtonClickAction();
+    EXPECT_EQ(list->contentView(), list);
+    EXPECT_EQ(rig.listConnector->calls, QStringList{"historyScreenHandedBack"});
 }

@@ -40,6 +40,7 @@ public:
         calls << QStringLiteral("connectOperator %1 %2")
                      .arg(device->mHostIp(), manager ? "manager" : "none");
     }
+    void historyScreenHandedBack() override { calls << "historyScreenHandedBack"; }
     void endSession() override {
         calls << "endSession";
         if (onEndSession) onEndSession();
