@@ -6,14 +6,9 @@
 #include <QString>
 #include <cstdint>
 
-namespace kavora {
+#include "byom/ByomStatus.h"
 
-struct ByomStatus {
-    std::int32_t event;
-    std::int32_t allowed;          // -1 not yet known, 0 denied, 1 allowed
-    std::int32_t cameraAvailable;  // -1 not yet known, 0 no, 1 yes
-    std::int32_t connected;
-};
+namespace kavora {
 
 class BYOMManagerOperator {
 public:

@@ -46,7 +46,13 @@ class UserDefaults;
     X(mirrorSetupTimeout, 10000) /* a SETUP left unanswered ends the cast */       \
     X(cursorSendInterval, 16)    /* the pointer's position goes out this often */  \
     /* cast control of the session screen */                                       \
-    X(previewSwapDelay, 500) /* a turned receiver's window opens this later */
+    X(previewSwapDelay, 500) /* a turned receiver's window opens this later */     \
+    /* camera bridge control protocols */                                          \
+    X(byomConnectTimeout, 3000)    /* a connect may take this long */              \
+    X(byomIoTimeout, 3000)         /* one send or one receive */                   \
+    X(byomHeartbeat, 1000)         /* first type: one heartbeat this often */      \
+    X(byomNap, 100)                /* the threads' nap between passes */           \
+    X(byomAvailabilityCheck, 1500) /* second type: the camera is asked this often */
 
 struct Timings {
 #define KAVORA_TIMING_FIELD(name, value) std::int64_t name = value;

@@ -86,6 +86,12 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"cursorSendInterval", t.cursorSendInterval, 16},
         // cast control
         {"previewSwapDelay", t.previewSwapDelay, 500},
+        // camera bridge
+        {"byomConnectTimeout", t.byomConnectTimeout, 3000},
+        {"byomIoTimeout", t.byomIoTimeout, 3000},
+        {"byomHeartbeat", t.byomHeartbeat, 1000},
+        {"byomNap", t.byomNap, 100},
+        {"byomAvailabilityCheck", t.byomAvailabilityCheck, 1500},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

@@ -118,6 +118,12 @@ TEST(FakeReceiverScript, TheTextForm) {
     EXPECT_TRUE(action->close);
     EXPECT_FALSE(script.onMessage("xGETPASSWORDCONFIG\r\n").has_value());
 
+    auto resetting = ReplyScript::parse("^CameraStop=>=>reset", &error);
+    ASSERT_TRUE(resetting) << error.toStdString();
+    EXPECT_TRUE(resetting->reset);
+    EXPECT_FALSE(resetting->close);
+    EXPECT_FALSE(resetting->reply);
+
     auto greeting = ReplyScript::parse("@connect=>hello\\n", &error);
     ASSERT_TRUE(greeting);
     EXPECT_TRUE(greeting->onConnect);

@@ -1,11 +1,13 @@
 #include "fakereceiver/FakeTcpPort.h"
 
+#include <sys/socket.h>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -59,6 +61,27 @@ public:
     void closeAll() {
         for (const int id : ids())
             close(id);
+    }
+
+    void reset(int connection) {
+        QTcpSocket* socket = find(connection);
+        if (!socket) return;
+        // A zero linger time makes the close send a reset instead of the orderly end.
+        const linger now{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                     sizeof now);
+        socket->abort();
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection] {
+                if (find(connection)) forget(connection);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void resetAll() {
+        for (const int id : ids())
+            reset(id);
     }
 
     int heldCount() const { return static_cast<int>(held_.size()); }
@@ -137,7 +160,11 @@ private:
         auto run = [this, id, action] {
             if (!action.bytes.isEmpty()) send(id, action.bytes);
             if (action.morePieces.isEmpty()) {
-                if (action.close) close(id);
+                if (action.reset) {
+                    reset(id);
+                } else if (action.close) {
+                    close(id);
+                }
                 return;
             }
             ReplyAction rest = action;
@@ -223,6 +250,16 @@ void FakeTcpPort::close(int connection) {
 void FakeTcpPort::closeAll() {
     Server* server = server_;
     queue_->async([server] { server->closeAll(); });
+}
+
+void FakeTcpPort::reset(int connection) {
+    Server* server = server_;
+    queue_->async([server, connection] { server->reset(connection); });
+}
+
+void FakeTcpPort::resetAll() {
+    Server* server = server_;
+    queue_->async([server] { server->resetAll(); });
 }
 
 }  // namespace kavora::fake

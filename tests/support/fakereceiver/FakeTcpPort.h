@@ -49,6 +49,9 @@ public:
     // Closes one connection, or every open one; the port keeps listening.
     void close(int connection);
     void closeAll();
+    // Resets one connection, or every open one (the peer sees ECONNRESET); keeps listening.
+    void reset(int connection);
+    void resetAll();
     // Replies of held rules waiting to go out, and sending them now (each on its connection,
     // if still open, in the order they were held); returns how many went.
     int heldCount() const;

@@ -16,14 +16,15 @@ void FakeTcpService::addOptions(QCommandLineParser& parser) {
          QStringLiteral("Play %1 on this TCP port (0: any free port, printed); off when not given.")
              .arg(description_),
          QStringLiteral("port")});
-    parser.addOption({option("-reply"),
-                      QStringLiteral("Answer on the %1 port by the rule PATTERN=>REPLY[=>close]: "
-                                     "PATTERN is a regular expression searched in each message "
-                                     "(@connect: when a connection opens), REPLY the bytes to "
-                                     "send with the escapes \\r \\n \\t \\\\ \\xHH. Repeatable; "
-                                     "the first rule that matches answers.")
-                          .arg(name_),
-                      QStringLiteral("rule")});
+    parser.addOption(
+        {option("-reply"),
+         QStringLiteral("Answer on the %1 port by the rule PATTERN=>REPLY[=>close|reset]: "
+                        "PATTERN is a regular expression searched in each message "
+                        "(@connect: when a connection opens), REPLY the bytes to "
+                        "send with the escapes \\r \\n \\t \\\\ \\xHH. Repeatable; "
+                        "the first rule that matches answers.")
+             .arg(name_),
+         QStringLiteral("rule")});
     parser.addOption(
         {option("-silent"),
          QStringLiteral("Record what the %1 port receives, never answer.").arg(name_)});

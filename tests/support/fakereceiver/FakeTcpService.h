@@ -2,7 +2,8 @@
 // The command-line face of a TCP piece of the fake receiver. For a piece named "name" it offers
 //   --name-port <port>      listen there (0: an ephemeral port, printed); without it the piece
 //                           stays off
-//   --name-reply <rule>     answer by the rule "PATTERN=>REPLY[=>close]" (ReplyScript); may be
+//   --name-reply <rule>     answer by the rule "PATTERN=>REPLY[=>close|reset]" (ReplyScript); may
+//   be
 //                           given several times, the first rule that matches answers
 //   --name-silent           record and print, never answer
 // and prints what it receives, one message a line with "\r\n" style escapes.

@@ -64,6 +64,7 @@ std::optional<ReplyAction> ReplyScript::fire(bool connecting, const QByteArray& 
         ReplyAction action;
         if (rule.reply) action.bytes = rule.reply(message);
         action.close = rule.close;
+        action.reset = rule.reset;
         action.delayMs = rule.delayMs;
         action.held = rule.held;
         action.morePieces = rule.morePieces;
@@ -76,7 +77,7 @@ std::optional<ReplyAction> ReplyScript::fire(bool connecting, const QByteArray& 
 std::optional<ReplyRule> ReplyScript::parse(const QString& text, QString* error) {
     const QStringList parts = text.split(QStringLiteral("=>"));
     if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty()) {
-        if (error) *error = QStringLiteral("expected PATTERN=>REPLY[=>close]: %1").arg(text);
+        if (error) *error = QStringLiteral("expected PATTERN=>REPLY[=>close|reset]: %1").arg(text);
         return std::nullopt;
     }
     ReplyRule rule;
@@ -93,11 +94,16 @@ std::optional<ReplyRule> ReplyScript::parse(const QString& text, QString* error)
         rule.match = matchesRegex(parts[0]);
     }
     if (parts.size() == 3) {
-        if (parts[2] != QLatin1String("close")) {
-            if (error) *error = QStringLiteral("only \"close\" may follow the reply: %1").arg(text);
+        if (parts[2] == QLatin1String("reset")) {
+            rule.reset = true;
+        } else if (parts[2] == QLatin1String("close")) {
+            rule.close = true;
+        } else {
+            if (error)
+                *error = QStringLiteral("only \"close\" or \"reset\" may follow the reply: %1")
+                             .arg(text);
             return std::nullopt;
         }
-        rule.close = true;
     }
     const QByteArray bytes = unescapeBytes(parts[1]);
     if (!bytes.isEmpty()) rule.reply = [bytes](const QByteArray&) { return bytes; };

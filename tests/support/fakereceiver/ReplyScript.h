@@ -6,7 +6,8 @@
 //
 // Thread-safe: tests change the script while the piece's thread consults it.
 //
-// Text form, for the command line: "PATTERN=>REPLY" or "PATTERN=>REPLY=>close", where PATTERN
+// Text form, for the command line: "PATTERN=>REPLY", "PATTERN=>REPLY=>close" or
+// "PATTERN=>REPLY=>reset" (the connection reset after the reply), where PATTERN
 // is a regular expression searched in the message ("@connect" fires when a connection opens)
 // and REPLY is the bytes to send, with the escapes \r \n \t \\ and \xHH.
 #include <QByteArray>
@@ -27,6 +28,7 @@ struct ReplyRule {
     Reply reply;             // null: nothing is sent
     bool onConnect = false;  // fires when a connection opens, not on messages
     bool close = false;      // closes the connection after the reply
+    bool reset = false;      // resets it (RST) after the reply, as a receiver that crashed
     int delayMs = 0;
     // Kept back until the test releases it (FakeTcpPort::releaseHeld): an answer that comes
     // "late", after whatever the test waited for, without racing a clock.
@@ -42,6 +44,7 @@ struct ReplyRule {
 struct ReplyAction {
     QByteArray bytes;
     bool close = false;  // after the last piece
+    bool reset = false;  // likewise, with a reset
     int delayMs = 0;
     bool held = false;
     QList<QByteArray> morePieces;
