@@ -1,6 +1,7 @@
 // kavora-mirror-bench: casts a rectangle of an X screen to the fake receiver's mirror sink for a
 // while and prints what it cost: frames, CPU time per frame, bit rate and the latency from grab to
-// socket and from send to arrival. Run by bench/run-mirror next to ffmpeg's x11grab.
+// socket (p50 and p99, to the completed write) and from send to arrival. Run by bench/run-mirror
+// next to ffmpeg's x11grab; --h264 keeps what the receiver got, for counting decodable frames.
 #include <sys/resource.h>
 
 #include <QCommandLineParser>
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <vector>
 
 #include "app/PlatformServices.h"
 #include "core/NetworkPorts.h"
@@ -25,6 +27,11 @@ double cpuSeconds() {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+long peakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,14 +42,18 @@ int main(int argc, char** argv) {
                        {"height", "Capture height.", "px", "1080"},
                        {"fps", "Frame rate.", "n", "20"},
                        {"seconds", "Measured time.", "s", "10"},
-                       {"warmup", "Time before measuring.", "s", "2"}});
+                       {"warmup", "Time before measuring.", "s", "2"},
+                       {"h264", "Where the receiver keeps the stream.", "path"},
+                       {"threads", "Encoder threads (0: the project's default).", "n", "0"}});
     parser.process(app);
     const int width = parser.value("width").toInt(), height = parser.value("height").toInt();
     const int fps = parser.value("fps").toInt();
 
     fake::FakeMirrorSink sink;
+    fake::FakeMirrorSink::Options options;
+    options.h264Path = parser.value("h264");
     QString error;
-    if (!sink.listen({}, &error)) {
+    if (!sink.listen(options, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -52,6 +63,12 @@ int main(int argc, char** argv) {
     VideoSessionEnvironment env =
         PlatformServices::linuxDesktop(parser.value("display")).cast.video;
     env.mainScreenRect = [=] { return std::optional<QRect>(QRect(0, 0, width, height)); };
+    if (const int threads = parser.value("threads").toInt(); threads > 0) {
+        env.makeEncoder = [make = env.makeEncoder, threads](VideoEncoderConfig config) {
+            config.threads = threads;
+            return make(config);
+        };
+    }
     VideoDisplaySession session(device, env);
     const QSize encoded = session.encodedSize();
     // The frame rate as the receiver would ask for it, at the size already chosen.
@@ -70,14 +87,19 @@ int main(int argc, char** argv) {
         double cpu;
         std::uint64_t sent, bytes, latencyUs, packets;
         qint64 wallMs;
+        std::vector<std::uint64_t> toSocket;
     } start{};
     QElapsedTimer wall;
     wall.start();
     auto mark = [&] {
         const auto& s = session.captureStats();
-        return Mark{cpuSeconds(),          s.framesSent.load(),
-                    s.bytesSent.load(),    s.grabToSendUsTotal.load(),
-                    sink.packets().size(), wall.elapsed()};
+        return Mark{cpuSeconds(),
+                    s.framesSent.load(),
+                    s.bytesSent.load(),
+                    s.grabToSendUsTotal.load(),
+                    sink.packets().size(),
+                    wall.elapsed(),
+                    session.grabToSocketLatency().counts()};
     };
     const int warmupMs = int(parser.value("warmup").toDouble() * 1000);
     const int runMs = int(parser.value("seconds").toDouble() * 1000);
@@ -94,21 +116,29 @@ int main(int argc, char** argv) {
     const std::uint64_t frames = end.sent - start.sent;
     const auto packets = sink.packets();
     double arrival = 0;
-    std::size_t counted = 0;
+    std::size_t counted = 0, received = 0, receivedTotal = 0;
+    for (const auto& packet : packets)
+        receivedTotal += packet.type != MIRROR_PACKET_SCREEN_CONFIG;
     for (std::size_t i = start.packets; i < std::min<std::size_t>(end.packets, packets.size());
          ++i) {
         arrival += double(packets[i].arrivalMs) - double(packets[i].sendMs);
         ++counted;
+        received += packets[i].type != MIRROR_PACKET_SCREEN_CONFIG;
     }
     const auto& stats = session.captureStats();
     std::printf(
         "encoded=%dx%d frames=%llu fps=%.1f cpu_ms_per_frame=%.2f kbit_s=%.0f "
-        "grab_to_socket_ms=%.2f send_to_arrival_ms=%.2f repeated=%llu dropped=%llu\n",
+        "handoff_ms=%.2f grab_to_socket_p50_ms=%.1f grab_to_socket_p99_ms=%.1f "
+        "send_to_arrival_ms=%.2f repeated=%llu dropped=%llu received=%llu received_total=%llu "
+        "encoder=%s peak_rss_kb=%ld\n",
         encoded.width(), encoded.height(), (unsigned long long)frames, double(frames) / seconds,
         (end.cpu - start.cpu) * 1000.0 / double(frames),
         double(end.bytes - start.bytes) * 8.0 / seconds / 1000.0,
         double(end.latencyUs - start.latencyUs) / 1000.0 / double(frames),
+        double(LatencyHistogram::percentileUs(start.toSocket, end.toSocket, 50)) / 1000.0,
+        double(LatencyHistogram::percentileUs(start.toSocket, end.toSocket, 99)) / 1000.0,
         counted ? arrival / double(counted) : 0.0, (unsigned long long)stats.framesRepeated.load(),
-        (unsigned long long)stats.framesDropped.load());
+        (unsigned long long)stats.framesDropped.load(), (unsigned long long)received,
+        (unsigned long long)receivedTotal, qPrintable(session.encoderName()), peakRssKb());
     return 0;
 }

@@ -60,6 +60,10 @@ void CapturePipeline::loop(Run run) {
         delegate_->captureFailed();
         return;
     }
+    {
+        std::lock_guard nameGuard(nameLock_);
+        encoderName_ = encoder->name();
+    }
     KVSysLog("VideoDisplaySession start screen capture");
     KVLogInfo("capture {},{} {}x{} -> {} x {} at {} fps with {}", run.region.x(), run.region.y(),
               run.region.width(), run.region.height(), run.encoder.width, run.encoder.height,
@@ -137,6 +141,11 @@ void CapturePipeline::loop(Run run) {
     KVLogInfo("stop screen capture");
 }
 
+QString CapturePipeline::encoderName() const {
+    std::lock_guard guard(nameLock_);
+    return encoderName_;
+}
+
 bool CapturePipeline::encoderIdle(std::chrono::nanoseconds wait) {
     std::unique_lock guard(encodeLock_);
     return encodeWake_.wait_for(guard, wait, [this] { return !pending_ || encodeStopping_; }) &&
@@ -194,7 +203,7 @@ void CapturePipeline::send(VideoEncoder& encoder, std::vector<EncodedSample>& sa
             H264Packet config;
             config.packetizeSPS_PPS(encoder.sps(), encoder.pps());
             if (!config.data().isEmpty())
-                delegate_->sendPacket(MIRROR_PACKET_SCREEN_CONFIG, config.data());
+                delegate_->sendPacket(MIRROR_PACKET_SCREEN_CONFIG, config.data(), grabbedAt);
         }
         H264Packet packet(sample);
         if (packet.data().isEmpty()) continue;  // nothing readable: no empty packet
@@ -202,9 +211,9 @@ void CapturePipeline::send(VideoEncoder& encoder, std::vector<EncodedSample>& sa
             QByteArray scrambled = packet.data();
             scrambleSafeModeFrame(reinterpret_cast<std::uint8_t*>(scrambled.data()),
                                   static_cast<std::size_t>(scrambled.size()), key_);
-            delegate_->sendPacket(MIRROR_PACKET_SCREEN_FRAME_SCRAMBLED, scrambled);
+            delegate_->sendPacket(MIRROR_PACKET_SCREEN_FRAME_SCRAMBLED, scrambled, grabbedAt);
         } else {
-            delegate_->sendPacket(MIRROR_PACKET_SCREEN_FRAME, packet.data());
+            delegate_->sendPacket(MIRROR_PACKET_SCREEN_FRAME, packet.data(), grabbedAt);
         }
         ++stats_.framesSent;
         stats_.bytesSent += static_cast<std::uint64_t>(packet.data().size());

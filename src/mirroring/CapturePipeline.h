@@ -9,6 +9,7 @@
 // last full-resolution picture stays kept across runs, so a repeat after a size change is scaled
 // to the new size.
 #include <QRect>
+#include <QString>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +37,9 @@ public:
     virtual bool captureEnabled() = 0;
     // The frame gate: false while a write waits on the stream or the cast is paused.
     virtual bool frameGateOpen() = 0;
-    virtual void sendPacket(std::uint16_t type, const QByteArray& payload) = 0;
+    // Writes one packet; grabbedAt is when the picture it carries was grabbed.
+    virtual void sendPacket(std::uint16_t type, const QByteArray& payload,
+                            std::chrono::steady_clock::time_point grabbedAt) = 0;
     // Capture or the encoder could not start; the run has ended.
     virtual void captureFailed() = 0;
 };
@@ -48,7 +51,7 @@ struct CaptureStats {
     std::atomic<std::uint64_t> framesDropped{0};  // by the gate, or the encoder still busy
     std::atomic<std::uint64_t> framesSent{0};
     std::atomic<std::uint64_t> bytesSent{0};
-    std::atomic<std::uint64_t> grabToSendUsTotal{0};  // summed over sent frames
+    std::atomic<std::uint64_t> grabToSendUsTotal{0};  // to the hand-off, summed over sent frames
 };
 
 class CapturePipeline {
@@ -72,6 +75,8 @@ public:
     void stop();
     bool isRunning() const { return thread_.joinable(); }
     const CaptureStats& stats() const { return stats_; }
+    // The encoder of the current or last run ("libx264", "h264_vaapi"); empty before the first.
+    QString encoderName() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -92,6 +97,8 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     CaptureStats stats_;
+    mutable std::mutex nameLock_;
+    QString encoderName_;
 
     // The hand-over between the two threads, under encodeLock_.
     std::mutex encodeLock_;

@@ -216,8 +216,26 @@ bool VideoDisplaySession::frameGateOpen() {
     return socketWriteQueueCount() == 0 && !pauseCast_;
 }
 
-void VideoDisplaySession::sendPacket(std::uint16_t type, const QByteArray& payload) {
-    sendBytes(type, payload);
+void VideoDisplaySession::sendPacket(std::uint16_t type, const QByteArray& payload,
+                                     std::chrono::steady_clock::time_point grabbedAt) {
+    AsyncSocket* sock = liveSocket_;
+    if (!sock) return;
+    const long tag = static_cast<long>(++currentSockTag_);
+    if (type != MIRROR_PACKET_SCREEN_CONFIG) {
+        std::lock_guard guard(inFlightLock_);
+        inFlight_[std::size_t(tag) % inFlight_.size()] = {tag, grabbedAt};
+    }
+    sock->writeData(mirrorPacket(type, payload, mirrorTickMs()), AsyncSocket::kNoTimeout, tag);
+}
+
+void VideoDisplaySession::socketDidWriteDataWithTag(AsyncSocket*, long tag) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(inFlightLock_);
+    InFlight& entry = inFlight_[std::size_t(tag) % inFlight_.size()];
+    if (entry.tag != tag) return;
+    entry.tag = -1;
+    grabToSocket_.record(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - entry.grabbedAt).count());
 }
 
 void VideoDisplaySession::captureFailed() {

@@ -12,15 +12,19 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "core/Device.h"
 #include "mirroring/CapturePipeline.h"
 #include "mirroring/EncoderSettings.h"
 #include "mirroring/KeyFramePolicy.h"
+#include "mirroring/LatencyHistogram.h"
 #include "mirroring/VideoSessionEnvironment.h"
 #include "platform/AsyncSocket.h"
 
@@ -74,16 +78,21 @@ public:
     KVVirtualExtendDisplay* virtualDisplay() const { return kvVirtualExtendDisplay_.get(); }
     bool isCapturing() const { return pipeline_->isRunning(); }
     const CaptureStats& captureStats() const { return pipeline_->stats(); }
+    QString encoderName() const { return pipeline_->encoderName(); }
     KeyFramePolicy& keyFramePolicy() { return policy_; }
+    // From the grab of a picture to the completed write of its frame packet to the system.
+    const LatencyHistogram& grabToSocketLatency() const { return grabToSocket_; }
 
 private:
     // AsyncSocketDelegate, on the socket's queue.
     void socketDidConnectToHost(AsyncSocket* sock, const QString& host, quint16 port) override;
     void socketDidDisconnect(AsyncSocket* sock, const std::optional<SocketError>& error) override;
+    void socketDidWriteDataWithTag(AsyncSocket* sock, long tag) override;
     // CapturePipelineDelegate, on the capture thread.
     bool captureEnabled() override;
     bool frameGateOpen() override;
-    void sendPacket(std::uint16_t type, const QByteArray& payload) override;
+    void sendPacket(std::uint16_t type, const QByteArray& payload,
+                    std::chrono::steady_clock::time_point grabbedAt) override;
     void captureFailed() override;
 
     void onConnected(AsyncSocket* sock);
@@ -99,6 +108,14 @@ private:
     std::unique_ptr<AsyncSocket> socket_;
     std::atomic<AsyncSocket*> liveSocket_{nullptr};  // what the capture thread writes to
     std::atomic<std::int64_t> currentSockTag_{0};
+    // The grab times of the frame packets being written, by tag (a ring: few are ever in flight).
+    struct InFlight {
+        long tag = -1;
+        std::chrono::steady_clock::time_point grabbedAt;
+    };
+    std::mutex inFlightLock_;
+    std::array<InFlight, 16> inFlight_;
+    LatencyHistogram grabToSocket_;
     std::unique_ptr<KVVirtualExtendDisplay> kvVirtualExtendDisplay_;
     bool isCastSourceExtendDisplay_ = false;
     QString virtualDisplayError_;
