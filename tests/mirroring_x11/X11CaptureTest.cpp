@@ -221,6 +221,54 @@ TEST_F(X11CaptureTest, AStillScreenRepeatsUntilDamageSaysItChanged) {
     EXPECT_TRUE(statuses_.empty());
 }
 
+TEST_F(X11CaptureTest, AChangeDrawnBetweenTheCheckAndTheGrabIsReportedAtTheNextCheck) {
+    // At a steady rate a change often lands just after the check for damage and before the
+    // grab; each must still be reported by the next check, or every second frame goes unseen.
+    const QRect rect(0, 0, 320, 180);
+    test::X11Painter painter(testDisplay(), rect, 0x102030);
+    ASSERT_TRUE(painter.ok());
+    auto source = makeX11ScreenSource(testDisplay());
+    ASSERT_TRUE(source->start(rect)) << source->lastError().toStdString();
+    ASSERT_TRUE(source->hasNewFrame());
+    ASSERT_TRUE(source->grab());
+    painter.fill(QRect(0, 0, 320, 180), 0x203040);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(test::waitUntil([&] { return source->hasNewFrame(); }, 5000));
+        painter.fill(QRect(0, 0, 320, 180), 0x304050 + 0x101010 * std::uint32_t(i % 4));
+        ASSERT_TRUE(source->grab());
+    }
+    // The last change was drawn before the last grab: one more check sees it, then quiet.
+    ASSERT_TRUE(test::waitUntil([&] { return source->hasNewFrame(); }, 5000));
+    ASSERT_TRUE(source->grab());
+    test::spin(200);
+    EXPECT_FALSE(source->hasNewFrame());
+}
+
+TEST_F(X11CaptureTest, ContentDrawnSixtyTimesASecondIsGrabbedAtThatRate) {
+    const QRect rect(0, 0, 320, 180);
+    test::X11Painter painter(testDisplay(), rect, 0x202020);
+    ASSERT_TRUE(painter.ok());
+    painter.startMoving(60);
+    VideoSessionEnvironment env = PlatformServices::linuxDesktop(testDisplay()).cast.video;
+    env.mainScreenRect = [rect] { return std::optional<QRect>(rect); };
+    session_ = std::make_unique<VideoDisplaySession>(device_, std::move(env));
+    session_->changeEncoderAttributeRelated({.size = checkedEncoderSize(320, 180, 60, 0)});
+    session_->startMrror();
+    ASSERT_TRUE(waitForFrames(20));
+    const CaptureStats& stats = session_->captureStats();
+    const std::uint64_t grabbed = stats.framesGrabbed;
+    const int drawn = painter.framesDrawn();
+    test::spin(1500);
+    const double grabs = double(stats.framesGrabbed - grabbed);
+    const double changes = painter.framesDrawn() - drawn;
+    painter.stopMoving();
+    stop();
+    // Every change is a new picture; a lost half would show as about one grab in two. Some
+    // slack for a busy machine, on which a tick may come late.
+    EXPECT_GE(grabs, 0.75 * changes) << grabs << " grabs of " << changes << " changes";
+}
+
 TEST_F(X11CaptureTest, TheVirtualDisplayRegionIsCapturedOnceSwitchedOn) {
     const QRect region(2880, 0, 2560, 1600);
     test::X11Painter painter(testDisplay(), region, 0x404040);

@@ -50,13 +50,19 @@ void X11Painter::startMoving(int fps) {
     stopMoving();
     moving_ = true;
     mover_ = std::thread([this, fps] {
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::nanoseconds(1000000000LL / std::max(fps, 1));
+        auto next = Clock::now();
         int step = 0;
         while (moving_) {
             const int x = (step * 12) % std::max(rect_.width() - 40, 1);
             fill(QRect(0, 0, rect_.width(), rect_.height()), background_);
             fill(QRect(x, 0, 40, rect_.height()), 0xffffff - (step * 0x010203 & 0x7f7f7f));
             ++step;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / fps));
+            ++drawn_;
+            next += period;
+            if (next < Clock::now()) next = Clock::now();
+            std::this_thread::sleep_until(next);
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Puts content on the test X screen: a window over a rectangle, filled with a colour, with an
-// optional bar that moves at a given rate (on a thread of its own).
+// optional bar that moves at a given rate (on a thread of its own, to a schedule of fixed frame
+// times: a frame that is late is drawn at once, the ones missed are not made up).
 #include <xcb/xcb.h>
 #include <QRect>
 #include <QString>
@@ -19,6 +20,8 @@ public:
     void fill(const QRect& area, std::uint32_t rgb);  // window coordinates
     void startMoving(int fps);
     void stopMoving();
+    // Frames the moving bar has drawn so far.
+    int framesDrawn() const { return drawn_; }
 
 private:
     xcb_connection_t* conn_ = nullptr;
@@ -28,6 +31,7 @@ private:
     std::uint32_t background_;
     std::thread mover_;
     std::atomic<bool> moving_{false};
+    std::atomic<int> drawn_{0};
 };
 
 }  // namespace kavora::test

@@ -76,6 +76,7 @@ public:
     bool hasNewFrame() override {
         if (!conn_) return false;
         xcb_connection_t* c = conn_.get();
+        bool damaged = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const int type = event->response_type & 0x7f;
             if (damage_ && type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
@@ -83,18 +84,19 @@ public:
                 const QRect area(notify->area.x, notify->area.y, notify->area.width,
                                  notify->area.height);
                 if (area.intersects(region_)) fresh_ = true;
-                damagePending_ = true;
+                damaged = true;
             } else if (cursorEvents_ && type == xfixesEvent_ + XCB_XFIXES_CURSOR_NOTIFY) {
                 cursorChanged_ = true;
             }
             std::free(event);
         }
         if (!damage_) fresh_ = true;  // no DAMAGE: every tick is a new picture
-        if (damagePending_ && !fresh_) {
-            // Damage elsewhere only: clear it so that the next change is reported again.
+        if (damaged) {
+            // Cleared as soon as its event is taken: a change drawn from here on, even before the
+            // grab, is reported by an event of its own. Cleared later, it would merge into the
+            // box already reported and go unnoticed (at a steady rate, every second frame).
             xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
             xcb_flush(c);
-            damagePending_ = false;
         }
         if (readCursor(c)) fresh_ = true;
         return fresh_;
@@ -103,8 +105,6 @@ public:
     std::optional<Frame> grab() override {
         if (!conn_) return std::nullopt;
         xcb_connection_t* c = conn_.get();
-        if (damage_) xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
-        damagePending_ = false;
         fresh_ = false;
         Frame frame;
         frame.width = region_.width();
@@ -166,6 +166,8 @@ private:
         damageEvent_ = ext->first_event;
         damage_ = xcb_generate_id(c);
         xcb_damage_create(c, damage_, screen_->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
+        // Empty from the start, so that the first change is reported.
+        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
     }
 
     void setUpCursor(xcb_connection_t* c) {
@@ -266,7 +268,6 @@ private:
     QRect region_;
     xcb_damage_damage_t damage_ = 0;
     int damageEvent_ = 0;
-    bool damagePending_ = false;
     bool fresh_ = true;
     int xfixesEvent_ = 0;
     bool cursorEvents_ = false;
