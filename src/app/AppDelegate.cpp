@@ -102,6 +102,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                                                : QStringLiteral("unknow"));
 
     if (services_.beginActivity) activity_ = services_.beginActivity();
+    if (services_.watchSleep) sleepSource_ = services_.watchSleep();
 
     UserDefaults::standard().registerDefaults(
         {{QString::fromLatin1(kRsAskFirstTime), 1}, {QString::fromLatin1(kAxAskFirstTime), 1}});

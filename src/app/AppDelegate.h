@@ -14,6 +14,7 @@ namespace kavora {
 class AppMenu;
 class BYOMManager;
 class IdleInhibitor;
+class SleepSource;
 class MainWindow;
 class ReceiverService;
 
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<DeviceScreens> showDeviceViewController_;
     std::unique_ptr<SenderNamePrompt> modifyDeviceNameWindowController_;
     std::unique_ptr<IdleInhibitor> activity_;
+    std::unique_ptr<SleepSource> sleepSource_;
     std::unique_ptr<ReceiverService> receiverService_;
     std::unique_ptr<UpdateController> updateController_;
     std::unique_ptr<UpdateDetailDialog> updateDialog_;

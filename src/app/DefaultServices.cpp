@@ -22,6 +22,7 @@
 #include "discovery/SharedConnectWindows.h"
 #include "discovery/ShowDeviceViewController.h"
 #include "mirroring/AudioOutputSwitcher.h"
+#include "platform/NotificationCenter.h"
 #include "preview/H264Decoder.h"
 #include "preview/KVCAudioStreamPlayer.h"
 #include "update/AboutWindowController.h"
@@ -163,6 +164,23 @@ StartupServices StartupServices::defaults(const PlatformServices& platform) {
         if (!inhibitor)
             KVLogWarn("no idle inhibitor ({}): the machine may sleep while idle", error);
         return inhibitor;
+    };
+    s.watchSleep = [watch = platform.watchSleep]() -> std::unique_ptr<SleepSource> {
+        QString error = QStringLiteral("none on this machine");
+        std::unique_ptr<SleepSource> source =
+            watch ? watch(
+                        [](bool sleeping) {
+                            NotificationCenter::defaultCenter().post(
+                                QString::fromLatin1(sleeping ? kSystemWillSleep : kSystemDidWake));
+                        },
+                        &error)
+                  : nullptr;
+        if (!source)
+            KVLogWarn(
+                "no notice of system sleep ({}): a cast is not stopped when the machine "
+                "sleeps",
+                error);
+        return source;
     };
     SessionServices sessions;
     sessions.castDesktop = platform.cast;

@@ -30,6 +30,9 @@ PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
         return beginLogindIdleInhibitor(QDBusConnection::systemBus(), QStringLiteral("Kavora"),
                                         QStringLiteral("Kavora cast screen"), error);
     };
+    p.watchSleep = [](SleepSource::Handler handler, QString* error) {
+        return makeLogindSleepSource(QDBusConnection::systemBus(), std::move(handler), error);
+    };
     p.makeIcmpEchoClient = [] { return kavora::makeIcmpEchoClient(); };
 
     p.cast.video.makeScreenSource = [display] { return makeX11ScreenSource(display); };

@@ -17,6 +17,7 @@
 #include "platform/IdleInhibitor.h"
 #include "platform/LocationAuthorization.h"
 #include "platform/SettingsOpener.h"
+#include "platform/SleepSource.h"
 #include "platform/VirtualAudioDevice.h"
 #include "platform/WifiMonitor.h"
 
@@ -32,6 +33,9 @@ struct PlatformServices {
     std::function<std::unique_ptr<VirtualAudioDevice>()> makeVirtualAudioDevice;
     // For the life of the process; none, with the reason in *error, where the machine has none.
     std::function<std::unique_ptr<IdleInhibitor>(QString* error)> beginIdleInhibitor;
+    // Sleep and wake of the machine while the object lives; none, with the reason in *error,
+    // where nothing tells of them.
+    std::function<std::unique_ptr<SleepSource>(SleepSource::Handler, QString* error)> watchSleep;
     std::function<std::unique_ptr<IcmpEchoClient>()> makeIcmpEchoClient;
     CastDesktop cast;
 

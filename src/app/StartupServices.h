@@ -13,6 +13,7 @@
 #include "app/ReceiverService.h"
 #include "app/SenderNamePrompt.h"
 #include "platform/IdleInhibitor.h"
+#include "platform/SleepSource.h"
 
 namespace kavora {
 
@@ -44,6 +45,9 @@ struct StartupServices {
     // The user activity for the life of the process: an idle inhibitor; none where the machine
     // has none (the reason goes to the log).
     std::function<std::unique_ptr<IdleInhibitor>()> beginActivity;
+    // Posts kSystemWillSleep and kSystemDidWake for the life of the returned source; none (the
+    // reason logged once) where the machine tells nothing of its sleep.
+    std::function<std::unique_ptr<SleepSource>()> watchSleep;
     // The device-list and search screens.
     std::function<std::unique_ptr<DeviceScreens>()> makeScreens;
     // Starts monitoring the network and its name; every change is told to onChange (the list

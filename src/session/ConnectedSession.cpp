@@ -9,6 +9,7 @@
 #include "core/UserDefaultsKeys.h"
 #include "platform/AsyncSocket.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SleepSource.h"
 #include "platform/UserDefaults.h"
 #include "preview/PreviewNotifications.h"
 #include "session/ConnectSucceedCastScreen.h"
@@ -137,6 +138,13 @@ void ConnectedSession::connectSucceed_initListen() {
                        [this](const Notification&) { castControl_->changeAspectAtCasting(); });
     center.addObserver(QString::fromLatin1(kStopBeforeAppWillExit), this,
                        [this](const Notification&) { cast_disConnectOperator(); });
+    // A running cast stops before the machine sleeps; the session stays.
+    center.addObserver(QString::fromLatin1(kSystemWillSleep), this, [this](const Notification& n) {
+        KVSysLog("receiveSleepNote: {}", n.name);
+        castControl_->cast_stopCastOperator();
+    });
+    center.addObserver(QString::fromLatin1(kSystemDidWake), this,
+                       [](const Notification& n) { KVSysLog("receiveWakeNote: {}", n.name); });
 }
 
 void ConnectedSession::removeObservers() {

@@ -5,6 +5,8 @@
 #include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeSessionControlPort.h"
 #include "platform/AsyncSocket.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SleepSource.h"
 #include "rig/SessionScreenRig.h"
 #include "session/ConnectedSession.h"
 #include "session/SessionTestUtil.h"
@@ -141,4 +143,16 @@ TEST_F(ConnectedSessionTest, TheCommandSocketReopenedAfterAReconnectionHasTheSes
     test::spin(50);
     session.reset();
     EXPECT_EQ(socket->delegate(), nullptr);
+}
+
+TEST_F(ConnectedSessionTest, SystemSleepStopsTheCastAndKeepsTheSession) {
+    start();
+    ASSERT_TRUE(test::waitUntil([&] { return control.recording().connectionCount() == 1; }));
+    log.calls.clear();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kSystemWillSleep));
+    EXPECT_EQ(log.calls, QStringList{"cast.stop"});
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kSystemDidWake));
+    EXPECT_EQ(log.calls, QStringList{"cast.stop"});  // waking does nothing
+    EXPECT_FALSE(session->isEnded());
+    EXPECT_EQ(log.count("list.disConnectOperator"), 0);
 }

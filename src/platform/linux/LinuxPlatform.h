@@ -20,6 +20,7 @@
 #include "platform/PointerTracker.h"
 #include "platform/ScreenSource.h"
 #include "platform/SettingsOpener.h"
+#include "platform/SleepSource.h"
 #include "platform/VideoEncoder.h"
 #include "platform/VirtualAudioDevice.h"
 #include "platform/VirtualDisplayProvider.h"
@@ -62,6 +63,12 @@ std::unique_ptr<AudioCapture> makePulseAudioCapture();
 std::unique_ptr<IdleInhibitor> beginLogindIdleInhibitor(const QDBusConnection& bus,
                                                         const QString& who, const QString& why,
                                                         QString* error);
+
+// The login manager's PrepareForSleep signal on the bus (the system bus in the application),
+// handed to handler on the thread of the bus's events (the main thread). None, with the reason in
+// *error, where there is no bus or no login manager on it.
+std::unique_ptr<SleepSource> makeLogindSleepSource(const QDBusConnection& bus,
+                                                   SleepSource::Handler handler, QString* error);
 
 // org.freedesktop.ScreenSaver.Inhibit(who, why) on the bus (the session bus in the application);
 // UnInhibit with its cookie when the object goes.
