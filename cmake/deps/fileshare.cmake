@@ -1,0 +1,2 @@
+# The embedded HTTP server of file sharing.
+kavora_pkg(httplib cpp-httplib)
