@@ -254,7 +254,8 @@ void AppDelegate::UpdateNotificationReceived() {
 void AppDelegate::popUpdateDialog(const QString& updateText) {
     const double closedAt = UserDefaults::standard().doubleForKey(kReqUpdateTimeRemain);
     const double since = (services_.now ? services_.now() : 0) - closedAt;
-    if (since < kUpdateDialogQuietSeconds) {
+    // A dismissal "in the future" (the clock was set back) counts as long ago.
+    if (since >= 0 && since < kUpdateDialogQuietSeconds) {
         KVLogInfo("Request update time remain:{:f}", since);
         return;
     }

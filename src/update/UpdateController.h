@@ -14,6 +14,7 @@ public:
     virtual void UpdateSoftware() = 0;
 };
 
+// The controller that asks the update service (HttpUpdateController).
 std::unique_ptr<UpdateController> makeUpdateController();
 
 }  // namespace kavora

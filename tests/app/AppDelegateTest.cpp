@@ -377,7 +377,7 @@ TEST_F(AppDelegateTest, UpdateDialogStaysAwayForThreeDaysAfterItWasDismissed) {
         {"never dismissed", std::nullopt, true},
         {"one second short", 259199, false},
         {"exactly three days", 259200, true},
-        {"dismissed in the future (clock set back)", -60, false},
+        {"dismissed in the future (clock set back): as if long ago", -60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,6 +36,9 @@ public:
         ::chmod(QFile::encodeName(dir_.file("runtime")).constData(), 0700);
         QSettings defaults(dir_.file("defaults.ini"), QSettings::IniFormat);
         defaults.setValue("NetworkPorts/discoveryDestination", "127.0.0.1");
+        // The update check asks a loopback port where nothing listens, never the service.
+        defaults.setValue("KavoraUpdateEndpoint",
+                          QStringLiteral("https://127.0.0.1:%1/app_update.php").arg(freePort()));
         for (const char* port : {"discovery", "discoveryBind", "fileServer", "localAudio",
                                  "inboundRtsp", "inboundMirror", "virtualMicrophone"})
             defaults.setValue(QStringLiteral("NetworkPorts/") + port, freePort());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTcpServer>
 #include <QTest>
 
 #include "app/MainWindow.h"
@@ -17,9 +18,19 @@
 #include "platform/UserDefaults.h"
 #include "session/ConnectSucceedViewController.h"
 #include "support/TestUtil.h"
+#include "update/UpdateSettings.h"
 #include "widgets/FlatButton.h"
 
 namespace kavora::test {
+namespace {
+
+quint16 closedLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+}  // namespace
 
 fake::HandshakeProfile meetingRoom() {
     fake::HandshakeProfile profile;
@@ -54,6 +65,10 @@ void ApplicationRig::startSessionPorts() {
 }
 
 void ApplicationRig::launch(const std::function<void(StartupServices&)>& adjust) {
+    // The update check at start-up asks a loopback port where nothing listens, never the service.
+    UserDefaults::standard().setString(
+        kKavoraUpdateEndpoint,
+        QStringLiteral("https://127.0.0.1:%1/app_update.php").arg(closedLoopbackPort()));
     StartupServices services = StartupServices::defaults();
     services.acquireInstanceLock = [] { return true; };
     services.migrationConfigWithNewVersion = [](int version) {
