@@ -1,19 +1,19 @@
 // VideoEncoder over libavcodec: libx264 (zero-latency tuning, no B-frames, IDR only on request)
-// or h264_vaapi where a render node exists; libswscale turns BGRA into YUV 4:2:0 at the encoded
-// size.
+// or h264_vaapi where a render node exists; YuvConverter turns BGRA into YUV 4:2:0 at the encoded
+// size, into pooled buffers.
 #include <QDir>
 #include <QThread>
 #include <algorithm>
 
 #include "platform/linux/H264Bitstream.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/YuvConverter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace kavora {
@@ -33,9 +33,6 @@ struct FrameDeleter {
 };
 struct PacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsDeleter {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 struct AvPicture final : EncoderPicture {
     std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
@@ -105,6 +102,8 @@ public:
             error_ = name_ + QStringLiteral(" gave no parameter sets");
             return false;
         }
+        converter_ = std::make_unique<YuvConverter>(
+            config.width, config.height, hardware_ ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P);
         return true;
     }
 
@@ -117,16 +116,10 @@ public:
                                                   QString* error) override {
         if (!picture.bgra || picture.width <= 0 || picture.height <= 0) return nullptr;
         auto converted = std::make_shared<AvPicture>();
-        AVFrame* frame = converted->frame.get();
-        if (!frame) return nullptr;
-        frame->format = hardware_ ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-        frame->width = config_.width;
-        frame->height = config_.height;
-        if (av_frame_get_buffer(frame, 0) < 0) {
-            if (error) *error = QStringLiteral("no memory for a picture");
+        if (!converted->frame || !converter_->convert(picture, converted->frame.get())) {
+            if (error) *error = QStringLiteral("the picture could not be converted");
             return nullptr;
         }
-        if (!scale(picture, frame, error)) return nullptr;
         return converted;
     }
 
@@ -205,47 +198,6 @@ private:
         return !sps_.isEmpty() && !pps_.isEmpty();
     }
 
-    bool scale(const BgraPicture& picture, AVFrame* out, QString* error) {
-        if (!sws_ || picture.width != srcWidth_ || picture.height != srcHeight_) {
-            const bool sameSize =
-                picture.width == config_.width && picture.height == config_.height;
-            sws_.reset(sws_alloc_context());
-            if (!sws_) return false;
-            SwsContext* s = sws_.get();
-            av_opt_set_int(s, "srcw", picture.width, 0);
-            av_opt_set_int(s, "srch", picture.height, 0);
-            av_opt_set_int(s, "src_format", AV_PIX_FMT_BGRA, 0);
-            av_opt_set_int(s, "dstw", config_.width, 0);
-            av_opt_set_int(s, "dsth", config_.height, 0);
-            av_opt_set_int(s, "dst_format", out->format, 0);
-            av_opt_set_int(s, "sws_flags", sameSize ? SWS_POINT : SWS_BILINEAR, 0);
-            av_opt_set_int(s, "threads", std::clamp(QThread::idealThreadCount(), 1, 8), 0);
-            if (sws_init_context(s, nullptr, nullptr) < 0) {
-                sws_.reset();
-                if (error)
-                    *error = QStringLiteral("no conversion from %1 x %2 to %3 x %4")
-                                 .arg(picture.width)
-                                 .arg(picture.height)
-                                 .arg(config_.width)
-                                 .arg(config_.height);
-                return false;
-            }
-            srcWidth_ = picture.width;
-            srcHeight_ = picture.height;
-        }
-        // The frame form of the scaler works in slices on its own threads.
-        source_->format = AV_PIX_FMT_BGRA;
-        source_->width = picture.width;
-        source_->height = picture.height;
-        source_->data[0] = const_cast<std::uint8_t*>(picture.bgra);
-        source_->linesize[0] = picture.stride;
-        if (sws_scale_frame(sws_.get(), out, source_.get()) < 0) {
-            if (error) *error = QStringLiteral("the picture could not be converted");
-            return false;
-        }
-        return true;
-    }
-
     void drain(std::vector<EncodedSample>* out) {
         while (avcodec_receive_packet(ctx_.get(), packet_.get()) >= 0) {
             EncodedSample sample;
@@ -264,11 +216,9 @@ private:
     QString name_;
     QString error_;  // of open and encode
     std::unique_ptr<AVCodecContext, CodecDeleter> ctx_;
-    std::unique_ptr<AVFrame, FrameDeleter> source_{av_frame_alloc()};  // wraps the caller's pixels
     std::unique_ptr<AVPacket, PacketDeleter> packet_;
-    std::unique_ptr<SwsContext, SwsDeleter> sws_;
+    std::unique_ptr<YuvConverter> converter_;  // of the thread that converts
     std::unique_ptr<AVBufferRef, BufferDeleter> device_;
-    int srcWidth_ = 0, srcHeight_ = 0;
     std::int64_t nextPts_ = 0;
     QByteArray sps_, pps_;
 };
