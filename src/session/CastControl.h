@@ -34,6 +34,10 @@ public:
     // The casting screen of the current or last cast.
     virtual void createCastViewController() = 0;
     virtual bool hasCastViewController() const = 0;
+    // The casting screen (made when there is none) becomes the main window's content.
+    virtual void showCastViewController() = 0;
+    // The casting screen's waiting-room tip shows (true), or its full-screen control does.
+    virtual void setCastScreenWaitingRoom(bool waiting) = 0;
     virtual void setCastScreenDeviceName(const QString& name) = 0;
     virtual void setCastScreenSignalImage(const QString& image) = 0;
     virtual void setCastScreenCameraButton(const QString& image, bool enabled) = 0;

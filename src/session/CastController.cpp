@@ -15,6 +15,7 @@
 #include "preview/HostPreviewWindows.h"
 #include "session/CastSessionScreen.h"
 #include "session/CastingPlaceholderView.h"
+#include "session/ModeratorPolicy.h"
 #include "session/RecastPolicy.h"
 #include "widgets/GetPermissionWindowController.h"
 #include "widgets/KavoraGlobalWindows.h"
@@ -335,6 +336,11 @@ void CastController::createCastViewController() {
     castViewController_ = new CastingPlaceholderView(*this);
 }
 
+void CastController::showCastViewController() {
+    if (!castViewController_) createCastViewController();
+    screen_.showCastingView(castViewController_);
+}
+
 void CastController::setCastScreenDeviceName(const QString&) {
     if (castViewController_) castViewController_->updateView();
 }
@@ -357,20 +363,27 @@ void CastController::cast_pauseCastOperator() {
 }
 
 void CastController::cast_fullScreenOperator() {
-    const std::int64_t mode = KavoraGlobal::getCastMode();
-    const std::int64_t state = KavoraGlobal::getCastState();
-    if (mode == 0) {
-        showTip("Master_Forbid", "ConfirmButton", "fullScreen_forbid");
-    } else if (mode == 1 || mode == 4) {
-        if (state == 2) stopFullScreenOperator();
-        if (state == 1) startFullScreenOperator();
-    } else if (mode == 2) {
-        if (state == 2) {
+    ModeratorSnapshot snapshot;
+    snapshot.castMode = KavoraGlobal::getCastMode();
+    snapshot.castState = KavoraGlobal::getCastState();
+    const ModeratorDecision decision = ModeratorPolicy::fullScreen(snapshot);
+    switch (decision.action) {
+        case ModeratorDecision::Action::Tip:
+            screen_.creatWarnWindow(decision.tip.text, decision.tip.button,
+                                    decision.tip.identifier);
+            break;
+        case ModeratorDecision::Action::ExitFullScreen:
             stopFullScreenOperator();
-        } else if (state == 1) {
+            break;
+        case ModeratorDecision::Action::Start:
+            startFullScreenOperator();
+            break;
+        case ModeratorDecision::Action::Request:
             screen_.showRequestTip(QString::fromLatin1(kCastInitiativeFullScreen));
             startFullScreenOperator();
-        }
+            break;
+        default:
+            break;
     }
 }
 

@@ -67,6 +67,8 @@ public:
     void stopForDisconnect() override;
     void createCastViewController() override;
     bool hasCastViewController() const override { return castViewController_ != nullptr; }
+    void showCastViewController() override;
+    void setCastScreenWaitingRoom(bool) override {}
     void setCastScreenDeviceName(const QString& name) override;
     // The stand-in casting screen has no signal icon, camera button or full-screen control.
     void setCastScreenSignalImage(const QString&) override {}

@@ -58,7 +58,7 @@ void ConnectSucceedCastScreen::disconnectSession() {
 }
 
 void ConnectSucceedCastScreen::filrEdoreButtonClickPack() {
-    session_.fileSharing().filrEdoreButtonClickPack();
+    session_.filrEdoreButtonClickPack();
 }
 
 void ConnectSucceedCastScreen::byomBtnClickPack() {

@@ -190,7 +190,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     filrEdoreButton_->setIcon(icons::sessionImage(QStringLiteral("ic_file_share"), 28));
     placeFromBottom(filrEdoreButton_, 600, 60, 40, 40);
     connect(filrEdoreButton_, &QAbstractButton::clicked, this,
-            [this] { session_->fileSharing().filrEdoreButtonClickPack(); });
+            [this] { session_->filrEdoreButtonClickPack(); });
     masterControlButton_ = imageButton(this, QStringLiteral("connectSucceed_masterControlButton"));
     masterControlButton_->hide();  // no action
     volumeAdjustButton_ = imageButton(this, QStringLiteral("connectSucceed_volumeAdjustButton"));

@@ -15,6 +15,7 @@
 #include "widgets/FlatButton.h"
 #include "widgets/GetPermissionWindowController.h"
 #include "widgets/KavoraGlobalWindows.h"
+#include "widgets/MasterControlRequestWindowController.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
 #include "widgets/PlainTextLabel.h"
@@ -137,6 +138,34 @@ void ConnectSucceedViewController::closeTipWindow() {
 
 void ConnectSucceedViewController::closePermissionWindow() {
     GetPermissionWindowController::sharedGetPermissionWindow()->close();
+}
+
+QString ConnectSucceedViewController::tipIdentifier() const {
+    return MasterControlWarnWindowController::sharedInteractionTipWindow()
+        ->masterConWarn_button()
+        ->identifier();
+}
+
+void ConnectSucceedViewController::showRequestWindow(const QString& text,
+                                                     const QString& identifier) {
+    MasterControlRequestWindowController::sharedInteractionTipWindow()->creatRequestWindow(
+        text, identifier);
+}
+
+void ConnectSucceedViewController::closeRequestWindow() {
+    MasterControlRequestWindowController::sharedInteractionTipWindow()->close();
+}
+
+QString ConnectSucceedViewController::requestWindowIdentifier() const {
+    return MasterControlRequestWindowController::sharedInteractionTipWindow()->confirmIdentifier();
+}
+
+void ConnectSucceedViewController::restoreRequestWindowTitles() {
+    MasterControlRequestWindowController::sharedInteractionTipWindow()->restoreButtonTitles();
+}
+
+void ConnectSucceedViewController::closeSettingsMenu() {
+    if (setButtonMenu_) setButtonMenu_->close();
 }
 
 }  // namespace kavora

@@ -117,6 +117,12 @@ private:
     bool isTipWindowVisible() const override;
     void closeTipWindow() override;
     void closePermissionWindow() override;
+    QString tipIdentifier() const override;
+    void showRequestWindow(const QString& text, const QString& identifier) override;
+    void closeRequestWindow() override;
+    QString requestWindowIdentifier() const override;
+    void restoreRequestWindowTitles() override;
+    void closeSettingsMenu() override;
 
     std::function<void()> showAbout_;
     std::unique_ptr<ConnectedSession> session_;

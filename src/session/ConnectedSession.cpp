@@ -14,9 +14,10 @@
 #include "preview/PreviewNotifications.h"
 #include "session/ConnectSucceedCastScreen.h"
 #include "session/LinkQuality.h"
+#include "session/ModeratorPolicy.h"
 #include "session/NullSessionParts.h"
 #include "session/SessionControlMessages.h"
-#include "session/SessionNotifications.h"
+#include "session/SessionModerator.h"
 #include "session/SessionView.h"
 #include "widgets/WidgetNotifications.h"
 
@@ -35,15 +36,17 @@ ConnectedSession::ConnectedSession(SessionView& view, SessionServices services, 
     castControl_ = madeBy(services_.castControl, *this);
     if (!castControl_) castControl_ = makeCastController(*this, services_.castDesktop);
     moderator_ = madeBy(services_.moderator, *this);
-    if (!moderator_) moderator_ = std::make_unique<NullModeratorRules>();
+    if (!moderator_) moderator_ = std::make_unique<SessionModerator>(*this);
     authorization_ = madeBy(services_.authorization, *this);
     if (!authorization_) authorization_ = std::make_unique<NullAuthorizationSession>();
     fileSharing_ = madeBy(services_.fileSharing, *this);
     if (!fileSharing_) fileSharing_ = std::make_unique<NullFileSharing>();
     byom_ = services_.byom ? services_.byom : &BYOMManager::getInstance();
     for (QTimer* timer :
-         {&interactionTipWindowTimer_, &resetStartPreviewFlagTimer_, &resetExitPreviewFlagTimer_})
+         {&interactionTipWindowTimer_, &resetStartPreviewFlagTimer_, &resetExitPreviewFlagTimer_}) {
         timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);  // the limits hold to the millisecond
+    }
     connect(&interactionTipWindowTimer_, &QTimer::timeout, this,
             [this] { moderator_->closeInteractionTipWindow(); });
     connect(&resetStartPreviewFlagTimer_, &QTimer::timeout, this,
@@ -126,10 +129,15 @@ void ConnectedSession::connectSucceed_initListen() {
     }
     center.addObserver(QString::fromLatin1(kIfpWindowWillClose), this,
                        [this](const Notification&) { ifpWindowWillClose(); });
-    center.addObserver(QString::fromLatin1(kConfirmInviteCast), this,
-                       [this](const Notification&) { moderator_->confirmInviteCast(); });
-    center.addObserver(QString::fromLatin1(kCancelInviteCast), this,
-                       [this](const Notification&) { moderator_->cancelInviteCast(); });
+    // The request window posts these only for an invitation; the answer goes out first.
+    center.addObserver(QString::fromLatin1(kConfirmInviteCast), this, [this](const Notification&) {
+        sendSessionMessage(SessionMessages::replyCastInvite(1));
+        moderator_->confirmInviteCast();
+    });
+    center.addObserver(QString::fromLatin1(kCancelInviteCast), this, [this](const Notification&) {
+        sendSessionMessage(SessionMessages::replyCastInvite(0));
+        moderator_->cancelInviteCast();
+    });
     center.addObserver(QString::fromLatin1(kSendClientInformation), this,
                        [this](const Notification&) {
                            if (masterControl_) masterControl_->sendClientInformation();
@@ -190,67 +198,72 @@ bool ConnectedSession::isPreviewOpen() const {
     return KavoraGlobal::getIsHostPreview();
 }
 
-void ConnectedSession::connectSucceed_castButtonClickAction() {
-    if (view_.isTipWindowVisible()) return;
-    if (!castControl_->screenRecordingJudgePack()) return;
-    castControl_->createCastViewController();
-    if (isPreviewOpen()) {
-        creatWarnWindow(QStringLiteral("ForbidIFPWithCast"), QStringLiteral("ConfirmButton"),
-                        QStringLiteral("forbid_ifpWithCast"));
-        return;
-    }
-    if (KavoraGlobal::getServerVersionCode() == 0) {
-        authorization_->v3_StartAuthPack(1);
-        showRequestTip(QString::fromLatin1(kCastInitiativeRequest));
-        return;
-    }
-    switch (KavoraGlobal::getCastMode()) {
-        case 0:
-            creatWarnWindow(QStringLiteral("Master_Forbid"), QStringLiteral("ConfirmButton"),
-                            QStringLiteral("cast_forbid"));
+ModeratorSnapshot ConnectedSession::moderatorSnapshot() const {
+    ModeratorSnapshot s;
+    s.tipVisible = view_.isTipWindowVisible();
+    s.sessionControl = KavoraGlobal::getServerVersionCode() != 0;
+    s.previewOpen = isPreviewOpen();
+    s.filePickerVisible = fileSharing_->isFilePickerVisible();
+    s.safeMode = isSafeMode_;
+    s.castMode = KavoraGlobal::getCastMode();
+    s.mirrorMode = KavoraGlobal::getMirrorMode();
+    s.castState = KavoraGlobal::getCastState();
+    s.hardCodeState = currentHardCodeState_;
+    return s;
+}
+
+void ConnectedSession::carryOut(const ModeratorDecision& decision,
+                                const std::function<void()>& start) {
+    using Action = ModeratorDecision::Action;
+    const ModeratorRequestInfo& info = requestInfo(decision.request);
+    switch (decision.action) {
+        case Action::Nothing:
+        case Action::ExitFullScreen:
+        case Action::FrontPreview:
             break;
-        case 1:
-            castControl_->castButtonClickOperator();
+        case Action::Start:
+            start();
             break;
-        case 2:
-            sendSessionMessage(SessionMessages::requestCast(7));
-            showRequestTip(QString::fromLatin1(kCastInitiativeRequest));
+        case Action::Request:
+            sendSessionMessage(SessionMessages::requestCast(info.requestCast));
+            showRequestTip(QString::fromLatin1(info.identifier));
             break;
-        case 4:
+        case Action::Authorize:
+            authorization_->v3_StartAuthPack(info.authorizationKind);
+            showRequestTip(QString::fromLatin1(info.identifier));
+            break;
+        case Action::Tip:
+            creatWarnWindow(decision.tip.text, decision.tip.button, decision.tip.identifier);
+            break;
+        case Action::EnterWaitingRoom:
             moderator_->enterWaitingRoomStatePack();
-            break;
-        default:
             break;
     }
 }
 
+void ConnectedSession::connectSucceed_castButtonClickAction() {
+    if (ended_ || view_.isTipWindowVisible()) return;
+    if (!castControl_->screenRecordingJudgePack()) return;
+    castControl_->createCastViewController();
+    carryOut(ModeratorPolicy::castButton(moderatorSnapshot()),
+             [this] { castControl_->castButtonClickOperator(); });
+}
+
 void ConnectedSession::connectSucceed_ifpButtonClickAction() {
-    if (view_.isTipWindowVisible()) return;
-    if (isPreviewOpen()) {
+    if (ended_) return;
+    const ModeratorDecision decision = ModeratorPolicy::previewButton(moderatorSnapshot());
+    if (decision.action == ModeratorDecision::Action::FrontPreview) {
         previewWindows_.bringToFront(KavoraGlobal::getServerRotation(), true,
                                      "get server rotation error!");
         return;
     }
-    if (KavoraGlobal::getServerVersionCode() == 0) {
-        authorization_->v3_StartAuthPack(2);
-        showRequestTip(QString::fromLatin1(kIfpInitiativeRequest));
-        return;
-    }
-    if (currentHardCodeState_ == 0) {
-        creatWarnWindow(QStringLiteral("IfpExitAbnormalTips"), QStringLiteral("ConfirmButton"),
-                        QStringLiteral("IfpForbid_forbid_hardCode"));
-        return;
-    }
-    const std::int64_t mirrorMode = KavoraGlobal::getMirrorMode();
-    if (mirrorMode == 0) {
-        creatWarnWindow(QStringLiteral("Master_Forbid"), QStringLiteral("ConfirmButton"),
-                        QStringLiteral("cast_forbid"));
-    } else if (mirrorMode == 1 || mirrorMode == 2 || (mirrorMode == 3 && isSafeMode_)) {
-        castControl_->startIfpOperator();
-    } else if (mirrorMode == 3) {
-        sendSessionMessage(SessionMessages::requestCast(9));
-        showRequestTip(QString::fromLatin1(kIfpInitiativeRequest));
-    }
+    carryOut(decision, [this] { castControl_->startIfpOperator(); });
+}
+
+void ConnectedSession::filrEdoreButtonClickPack() {
+    if (ended_) return;
+    carryOut(ModeratorPolicy::fileShare(moderatorSnapshot()),
+             [this] { fileSharing_->shareFileItemsPack(); });
 }
 
 // Tips.

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "byom/BYOMManager.h"
@@ -21,6 +22,7 @@
 #include "preview/HostPreviewWindows.h"
 #include "session/ConnectSucceedOperator.h"
 #include "session/DirectCastChannel.h"
+#include "session/ModeratorPolicy.h"
 #include "session/SessionControlChannel.h"
 #include "session/SessionServices.h"
 
@@ -58,6 +60,10 @@ public:
     void connectSucceed_castButtonClickAction();
     void connectSucceed_ifpButtonClickAction();
     void byomBtnClickPack();
+    // The file-share buttons (the casting screen's refuses in the waiting room first).
+    void filrEdoreButtonClickPack();
+    // The session's values that the moderator's rules read.
+    ModeratorSnapshot moderatorSnapshot() const;
 
     // Tips of the shared tip window (the request window closed first); the request tip also
     // starts the pending request's time limit.
@@ -65,6 +71,7 @@ public:
                          const QString& identifier);
     void showRequestTip(const QString& identifier);
     void stopInteractionTipWindowTimer();
+    const QTimer& interactionTipWindowTimer() const { return interactionTipWindowTimer_; }
 
     // The main window became the focused window: a preview that the receiver asked for while
     // a cast ran opens now.
@@ -123,6 +130,8 @@ private:
     void stopBYOMPack();
     void removeObservers();
     bool isPreviewOpen() const;
+    // Does what the moderator's decision says; start runs the action itself.
+    void carryOut(const ModeratorDecision& decision, const std::function<void()>& start);
 
     // SessionControlOperator / DirectCastOperator (ConnectedSessionChannels.cpp).
     void sessionControlDidReceive(SessionMessageKind kind, const QJsonObject& message) override;

@@ -10,8 +10,9 @@ public:
     virtual ~FileSharing() = default;
     // The embedded file server of this session.
     virtual void startFileServer() = 0;
-    // The file-share button.
-    virtual void filrEdoreButtonClickPack() = 0;
+    // The file picker, once the moderator allows the share (the session asks first).
+    virtual void shareFileItemsPack() = 0;
+    virtual bool isFilePickerVisible() const = 0;
     // The receiver offers a file (shown floating).
     virtual void showReceiveFileWindow(const QString& deviceName, const QString& fileName,
                                        const QString& url) = 0;

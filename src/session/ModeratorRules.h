@@ -1,9 +1,12 @@
 #pragma once
-// The moderator's side of a session with the session-control channel: the requests to cast,
-// preview, show full screen or share a file and their time limit, the receiver's invitations,
-// the waiting room, the safe-mode refusal and the request window. Main thread only.
+// The moderator's side of a session: the answers to the requests to cast, preview, show full
+// screen or share a file and their time limit, the user's withdrawals, the receiver's
+// invitations, the waiting room, the safe-mode refusal and the request window. What each
+// action does under the receiver's rules is ModeratorPolicy's. Main thread only.
 #include <QString>
 #include <cstdint>
+
+#include "session/ModeratorPolicy.h"
 
 namespace kavora {
 
@@ -24,10 +27,15 @@ public:
     virtual void closeInteractionTipWindow() = 0;
     // The tip window's button withdrew the request whose identifier it carried.
     virtual void iniativeCancelRequest(const QString& identifier) = 0;
+    // The user accepted the invitation (the answer has gone out), or refused it.
     virtual void confirmInviteCast() = 0;
     virtual void cancelInviteCast() = 0;
     virtual void closeRequestWindow() = 0;
     virtual void stopRequestInteractionTipWindowTimer() = 0;
+    // Whether the user withdrew the request of this kind since the last answer; the answers
+    // clear it.
+    virtual bool isCancelled(ModeratorRequest kind) const = 0;
+    virtual void clearCancel(ModeratorRequest kind) = 0;
 };
 
 }  // namespace kavora

@@ -23,7 +23,7 @@ void NullAuthorizationSession::v3_StartAuthPack(int) {
     notBuilt(told, "the authorization session");
 }
 
-void NullFileSharing::filrEdoreButtonClickPack() {
+void NullFileSharing::shareFileItemsPack() {
     static std::atomic<bool> told{false};
     notBuilt(told, "file sharing");
 }

@@ -23,6 +23,8 @@ public:
     void cancelInviteCast() override {}
     void closeRequestWindow() override {}
     void stopRequestInteractionTipWindowTimer() override {}
+    bool isCancelled(ModeratorRequest) const override { return false; }
+    void clearCancel(ModeratorRequest) override {}
 };
 
 class NullAuthorizationSession : public AuthorizationSession {
@@ -34,7 +36,8 @@ public:
 class NullFileSharing : public FileSharing {
 public:
     void startFileServer() override {}
-    void filrEdoreButtonClickPack() override;
+    void shareFileItemsPack() override;
+    bool isFilePickerVisible() const override { return false; }
     void showReceiveFileWindow(const QString& deviceName, const QString& fileName,
                                const QString& url) override;
     void collectReceiverLog() override;

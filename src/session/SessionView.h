@@ -38,6 +38,19 @@ public:
     virtual bool isTipWindowVisible() const = 0;
     virtual void closeTipWindow() = 0;
     virtual void closePermissionWindow() = 0;
+    // The identifier on the tip window's button: of the tip last shown, visible or not.
+    virtual QString tipIdentifier() const = 0;
+
+    // The moderator's request window with a message (plain text) and its confirm button's
+    // identifier; the invitation's identifier gives the buttons the invitation's titles.
+    virtual void showRequestWindow(const QString& text, const QString& identifier) = 0;
+    virtual void closeRequestWindow() = 0;
+    // The confirm button's identifier, as last set (also while the window is closed).
+    virtual QString requestWindowIdentifier() const = 0;
+    // The buttons' titles "ConfirmButton" and "CancelButton" again.
+    virtual void restoreRequestWindowTitles() = 0;
+    // The gear menu closes if it is open.
+    virtual void closeSettingsMenu() = 0;
 };
 
 }  // namespace kavora

@@ -14,6 +14,10 @@ inline constexpr char kIniativeCancelRequestIfp[] = "iniativeCancelRequestIfp";
 inline constexpr char kIniativeCancelFullScreen[] = "iniativeCancelFullScreen";
 inline constexpr char kIniativeCancelRequestFilrEdore[] = "iniativeCancelRequestFilrEdore";
 
+// The request window's confirm and cancel buttons after the user answered an invitation.
+inline constexpr char kConfirmInviteCast[] = "confirmInviteCast";
+inline constexpr char kCancelInviteCast[] = "cancelInviteCast";
+
 // A sender name was confirmed while connecting: the session reports its client information again.
 inline constexpr char kSendClientInformation[] = "sendClientInformation";
 

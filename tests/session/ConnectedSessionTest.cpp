@@ -17,30 +17,6 @@ using fake::FakeSessionControlPort;
 
 namespace {
 
-struct RecordingView : SessionView {
-    explicit RecordingView(test::CallLog& log) : log(log) {}
-    void showReceiverName(const QString& name) override { log.calls << "view.name " + name; }
-    void showPreviewChoice(bool preview) override {
-        log.calls << QStringLiteral("view.preview %1").arg(preview);
-    }
-    void setSignalImage(const QString&) override {}
-    void setCameraButtons(const QString& image, bool enabled) override {
-        log.calls << QStringLiteral("view.camera %1 %2").arg(image).arg(enabled);
-    }
-    bool isCameraButtonEnabled() const override { return false; }
-    void showSessionView() override { log.calls << "view.session"; }
-    void showCastingView(QWidget*) override { log.calls << "view.casting"; }
-    void bringWindowToFront() override { log.calls << "view.front"; }
-    void releaseWindowMouse() override { log.calls << "view.releaseMouse"; }
-    void showTip(const QString&, const QString&, const QString& id) override {
-        log.calls << "view.tip " + id;
-    }
-    bool isTipWindowVisible() const override { return false; }
-    void closeTipWindow() override { log.calls << "view.closeTip"; }
-    void closePermissionWindow() override { log.calls << "view.closePermission"; }
-    test::CallLog& log;
-};
-
 struct EndOperator : ConnectSucceedOperator {
     explicit EndOperator(test::CallLog& log) : log(log) {}
     void disConnectOperator() override { log.calls << "list.disConnectOperator"; }
@@ -81,7 +57,7 @@ struct ConnectedSessionTest : test::SessionFixture {
     FakeSessionControlPort control;
     fake::FakeCommandPort command;  // listens only where a test needs it
     test::CallLog log;
-    RecordingView view{log};
+    test::RecordingSessionView view{log};
     test::RecordingByom byom{log};
     EndOperator list{log};
     std::unique_ptr<ConnectedSession> session;

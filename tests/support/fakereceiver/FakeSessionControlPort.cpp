@@ -98,6 +98,42 @@ void FakeSessionControlPort::disconnectClient(int connection) {
     sendMessage({{"disconnectClient", "N"}}, connection);
 }
 
+void FakeSessionControlPort::answerCastRequests(std::optional<int> value) {
+    {
+        std::lock_guard guard(lock_);
+        castRequestAnswer_ = value;
+        if (std::exchange(castRequestRule_, true)) return;
+    }
+    ReplyRule rule;
+    const ReplyRule::Matcher isRequest = hasKey(QStringLiteral("requestCast"));
+    rule.match = [this, isRequest](const QByteArray& message) {
+        std::lock_guard guard(lock_);
+        return castRequestAnswer_.has_value() && isRequest(message);
+    };
+    rule.reply = [this](const QByteArray&) {
+        std::lock_guard guard(lock_);
+        return line({{"replyCastRequest", castRequestAnswer_.value_or(0)}});
+    };
+    rule.description = QStringLiteral("replyCastRequest");
+    script().add(std::move(rule));
+}
+
+void FakeSessionControlPort::replyCastRequest(int value, int connection) {
+    sendMessage({{"replyCastRequest", value}}, connection);
+}
+
+void FakeSessionControlPort::inviteCast(const QString& text, int connection) {
+    sendMessage({{"inviteCast", text}}, connection);
+}
+
+void FakeSessionControlPort::cancelCastInvite(int connection) {
+    sendMessage({{"cancelCastInvite", "N"}}, connection);
+}
+
+void FakeSessionControlPort::replySafeModeCastRequest(int value, int castType, int connection) {
+    sendMessage({{"replySafeModeCastRequest", value}, {"castType", castType}}, connection);
+}
+
 QList<QJsonObject> FakeSessionControlPort::received(int connection) const {
     QList<QJsonObject> out;
     for (const QByteArray& message :

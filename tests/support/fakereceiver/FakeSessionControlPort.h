@@ -4,7 +4,8 @@
 //
 // Besides the ReplyScript rules it plays the receiver's usual part on request: answering every
 // heartbeat with replyHeartbeat (the receiver's moderator values) and every reportClientInfo with
-// replyClientInfo, and pushing reportInfo, disconnectClient or any other message. These answers
+// replyClientInfo, answering requestCast as the moderator, and pushing reportInfo,
+// disconnectClient, the moderator's invitations and answers or any other message. These answers
 // come after the script's own rules; silence() stops every answer, stop() closes the listener.
 #include <QJsonObject>
 #include <QList>
@@ -50,6 +51,13 @@ public:
     void sendMessage(const QJsonObject& message, int connection = 0);
     void reportInfo(const QString& deviceName, int rotation, int connection = 0);
     void disconnectClient(int connection = 0);
+    // The moderator's side: answers every requestCast with replyCastRequest of this value
+    // (none: stops answering), and pushes its answers, invitations and refusals.
+    void answerCastRequests(std::optional<int> value);
+    void replyCastRequest(int value, int connection = 0);
+    void inviteCast(const QString& text, int connection = 0);
+    void cancelCastInvite(int connection = 0);
+    void replySafeModeCastRequest(int value, int castType, int connection = 0);
     // Records and answers nothing (the script's own rules neither).
     void silence() { script().setSilent(true); }
 
@@ -66,7 +74,8 @@ private:
     HeartbeatMode heartbeatMode_ = HeartbeatMode::Ignore;
     HeartbeatReply heartbeatValues_;
     std::optional<ClientInfo> clientInfo_;
-    bool heartbeatRule_ = false, clientInfoRule_ = false;
+    std::optional<int> castRequestAnswer_;
+    bool heartbeatRule_ = false, clientInfoRule_ = false, castRequestRule_ = false;
 };
 
 }  // namespace kavora::fake

@@ -12,6 +12,7 @@
 #include "rig/ProcessState.h"
 #include "session/ConnectSucceedViewController.h"
 #include "session/NullSessionParts.h"
+#include "session/SessionView.h"
 
 namespace kavora::test {
 
@@ -29,7 +30,7 @@ struct RecordingCast : CastControl {
     void castButtonClickOperator() override { startCastOperator(1); }
     void cast_stopCastOperator() override { log.calls << "cast.stop"; }
     void stopCastOperatorForMirrorControl() override { log.calls << "cast.stopForPreview"; }
-    bool isMirroring() const override { return false; }
+    bool isMirroring() const override { return mirroring; }
     bool screenRecordingJudgePack() override { return mayRecord; }
     void startIfpOperator() override { log.calls << "cast.startIfp"; }
     void serverRotationChangedOperatePack(std::int64_t r) override {
@@ -42,6 +43,13 @@ struct RecordingCast : CastControl {
         hasView = true;
     }
     bool hasCastViewController() const override { return hasView; }
+    void showCastViewController() override {
+        log.calls << "cast.showCastView";
+        hasView = true;
+    }
+    void setCastScreenWaitingRoom(bool w) override {
+        log.calls << QStringLiteral("cast.waitingRoom %1").arg(w);
+    }
     void setCastScreenDeviceName(const QString& name) override { log.calls << "cast.name " + name; }
     void setCastScreenSignalImage(const QString&) override {}
     void setCastScreenCameraButton(const QString&, bool) override {}
@@ -49,6 +57,7 @@ struct RecordingCast : CastControl {
     void setCastScreenMultiScreen(std::int64_t) override {}
     CallLog& log;
     bool mayRecord = true;
+    bool mirroring = false;
     bool hasView = false;
     std::int64_t fullScreenState = -1;
 };
@@ -75,13 +84,17 @@ struct RecordingAuthorization : NullAuthorizationSession {
     void v3_StartAuthPack(int kind) override {
         log.calls << QStringLiteral("auth.start %1").arg(kind);
     }
+    void v3_StopAuthPack(int kind) override {
+        log.calls << QStringLiteral("auth.stop %1").arg(kind);
+    }
     CallLog& log;
 };
 
 struct RecordingFiles : NullFileSharing {
     explicit RecordingFiles(CallLog& log) : log(log) {}
     void startFileServer() override { log.calls << "files.startServer"; }
-    void filrEdoreButtonClickPack() override { log.calls << "files.share"; }
+    void shareFileItemsPack() override { log.calls << "files.share"; }
+    bool isFilePickerVisible() const override { return false; }
     void showReceiveFileWindow(const QString& device, const QString& name,
                                const QString& url) override {
         log.calls << QStringLiteral("files.offer %1 %2 %3").arg(device, name, url);
@@ -114,6 +127,56 @@ struct RecordingByom : BYOMManager {
     CallLog& log;
     BYOMManagerOperator* delegate = nullptr;
     bool running = false;
+};
+
+// The session's screen as a record: what it was asked to show, with the tip window's and the
+// request window's identifiers kept as the real windows keep them.
+struct RecordingSessionView : SessionView {
+    explicit RecordingSessionView(CallLog& log) : log(log) {}
+    void showReceiverName(const QString& name) override { log.calls << "view.name " + name; }
+    void showPreviewChoice(bool preview) override {
+        log.calls << QStringLiteral("view.preview %1").arg(preview);
+    }
+    void setSignalImage(const QString& image) override { signalImage = image; }
+    void setCameraButtons(const QString& image, bool enabled) override {
+        log.calls << QStringLiteral("view.camera %1 %2").arg(image).arg(enabled);
+    }
+    bool isCameraButtonEnabled() const override { return false; }
+    void showSessionView() override { log.calls << "view.session"; }
+    void showCastingView(QWidget*) override { log.calls << "view.casting"; }
+    void bringWindowToFront() override { log.calls << "view.front"; }
+    void releaseWindowMouse() override { log.calls << "view.releaseMouse"; }
+    void showTip(const QString& text, const QString& button, const QString& id) override {
+        log.calls << "view.tip " + id;
+        tipText = text;
+        tipButton = button;
+        tipId = id;
+        tipVisible = true;
+    }
+    bool isTipWindowVisible() const override { return tipVisible; }
+    void closeTipWindow() override {
+        log.calls << "view.closeTip";
+        tipVisible = false;
+    }
+    void closePermissionWindow() override { log.calls << "view.closePermission"; }
+    QString tipIdentifier() const override { return tipId; }
+    void showRequestWindow(const QString& text, const QString& id) override {
+        log.calls << "view.request " + id;
+        requestText = text;
+        requestId = id;
+        requestVisible = true;
+    }
+    void closeRequestWindow() override {
+        if (requestVisible) log.calls << "view.closeRequest";
+        requestVisible = false;
+    }
+    QString requestWindowIdentifier() const override { return requestId; }
+    void restoreRequestWindowTitles() override { log.calls << "view.restoreRequestTitles"; }
+    void closeSettingsMenu() override { log.calls << "view.closeMenu"; }
+
+    CallLog& log;
+    QString tipText, tipButton, tipId, requestText, requestId, signalImage;
+    bool tipVisible = false, requestVisible = false;
 };
 
 // The device-list side: on the end of the session the window shows the list page again.
