@@ -101,6 +101,8 @@ private:
 // The receiver service's view of the host-preview decoder and player.
 class H264DecoderAdapter final : public PreviewDecoder {
 public:
+    explicit H264DecoderAdapter(MakeVideoDecoder makeSession)
+        : decoder_(std::make_shared<H264Decoder>(std::move(makeSession))) {}
     void decodeFrameData(const std::uint8_t* data, std::uint32_t length, int firstFrameFlag,
                          const QString& senderIp) override {
         decoder_->decodeFrameData(data, static_cast<std::int32_t>(length), firstFrameFlag,
@@ -110,7 +112,7 @@ public:
     void publish() override { KavoraGlobal::setH264Decoder(decoder_); }
 
 private:
-    std::shared_ptr<H264Decoder> decoder_ = std::make_shared<H264Decoder>();
+    std::shared_ptr<H264Decoder> decoder_;
 };
 
 class StreamPlayerAdapter final : public PreviewAudioPlayer {
@@ -194,7 +196,9 @@ StartupServices StartupServices::defaults(const PlatformServices& platform) {
         return std::optional<QString>();
     };
     s.makeSenderNamePrompt = [] { return std::make_unique<SenderNameWindowPrompt>(); };
-    s.receiverService.makeDecoder = [] { return std::make_shared<H264DecoderAdapter>(); };
+    s.receiverService.makeDecoder = [makeSession = platform.makeVideoDecoder] {
+        return std::make_shared<H264DecoderAdapter>(makeSession);
+    };
     s.receiverService.makeAudioPlayer = [](const PcmFormat& format) {
         return std::make_unique<StreamPlayerAdapter>(format);
     };

@@ -34,6 +34,7 @@ PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
         return makeLogindSleepSource(QDBusConnection::systemBus(), std::move(handler), error);
     };
     p.makeIcmpEchoClient = [] { return kavora::makeIcmpEchoClient(); };
+    p.makeVideoDecoder = makeH264VideoDecoder;
 
     p.cast.video.makeScreenSource = [display] { return makeX11ScreenSource(display); };
     p.cast.video.mainScreenRect = [display] { return x11PrimaryMonitorRect(display); };

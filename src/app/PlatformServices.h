@@ -18,6 +18,7 @@
 #include "platform/LocationAuthorization.h"
 #include "platform/SettingsOpener.h"
 #include "platform/SleepSource.h"
+#include "platform/VideoDecoder.h"
 #include "platform/VirtualAudioDevice.h"
 #include "platform/WifiMonitor.h"
 
@@ -38,6 +39,8 @@ struct PlatformServices {
     std::function<std::unique_ptr<SleepSource>(SleepSource::Handler, QString* error)> watchSleep;
     std::function<std::unique_ptr<IcmpEchoClient>()> makeIcmpEchoClient;
     CastDesktop cast;
+    // The host preview's decoding sessions.
+    MakeVideoDecoder makeVideoDecoder;
 
     // Linux: the X display named by xDisplay (empty: $KAVORA_CAPTURE_DISPLAY, else the session's
     // $DISPLAY) for capture, remote control and the display probe; NetworkManager and logind on

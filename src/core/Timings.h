@@ -47,6 +47,10 @@ class UserDefaults;
     X(cursorSendInterval, 16)    /* the pointer's position goes out this often */  \
     /* cast control of the session screen */                                       \
     X(previewSwapDelay, 500) /* a turned receiver's window opens this later */     \
+    /* host preview */                                                             \
+    X(previewFirstFrameCheck, 4000)         /* the stream-start watchdog's tick */ \
+    X(previewFirstFrameCheckSafeMode, 6000) /* the same in safe mode */            \
+    X(snapshotRequestInterval, 200)         /* one snapshot request this often */  \
     /* camera bridge control protocols */                                          \
     X(byomConnectTimeout, 3000)    /* a connect may take this long */              \
     X(byomIoTimeout, 3000)         /* one send or one receive */                   \

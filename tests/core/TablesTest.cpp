@@ -86,6 +86,10 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"cursorSendInterval", t.cursorSendInterval, 16},
         // cast control
         {"previewSwapDelay", t.previewSwapDelay, 500},
+        // host preview
+        {"previewFirstFrameCheck", t.previewFirstFrameCheck, 4000},
+        {"previewFirstFrameCheckSafeMode", t.previewFirstFrameCheckSafeMode, 6000},
+        {"snapshotRequestInterval", t.snapshotRequestInterval, 200},
         // camera bridge
         {"byomConnectTimeout", t.byomConnectTimeout, 3000},
         {"byomIoTimeout", t.byomIoTimeout, 3000},

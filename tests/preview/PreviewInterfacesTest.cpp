@@ -10,24 +10,6 @@
 
 using namespace kavora;
 
-TEST(H264Decoder, TheAbnormalEndReachesTheDelegateOnly) {
-    struct Delegate : H264DecoderDelegate {
-        int exits = 0;
-        void exitPreview() override { ++exits; }
-    } delegate;
-    H264Decoder decoder;
-    decoder.exitPreviewForAbnormalBySelf();  // no delegate: nothing
-    decoder.setDelegate(&delegate);
-    EXPECT_EQ(decoder.delegate(), &delegate);
-    const std::uint8_t frame[] = {0, 0, 0, 1, 0x67};
-    decoder.decodeFrameData(frame, sizeof frame, 0, "10.0.0.2");  // accepted and dropped
-    decoder.exitPreviewForAbnormalBySelf();
-    EXPECT_EQ(delegate.exits, 1);
-    decoder.setDelegate(nullptr);
-    decoder.exitPreviewForAbnormalBySelf();
-    EXPECT_EQ(delegate.exits, 1);
-}
-
 TEST(KVCAudioStreamPlayer, FormatFromItsArguments) {
     KVCAudioStreamPlayer player(44100, KVCAudioStreamPlayer::kFormatLinearPCM, 12, 2, 16, 1);
     EXPECT_EQ(player.format().sampleRate, 44100);

@@ -41,10 +41,12 @@ QByteArray H264Clip::configuration() const {
     return code + sps + code + pps;
 }
 
-QStringList ffmpegFrameMd5(const QString& path) {
+QStringList ffmpegFrameMd5(const QString& path, const QStringList& outputOptions) {
     QString output;
-    const int rc =
-        runProgram("ffmpeg", {"-v", "error", "-i", path, "-f", "framemd5", "-"}, &output);
+    const int rc = runProgram(
+        "ffmpeg",
+        QStringList{"-v", "error", "-i", path} + outputOptions + QStringList{"-f", "framemd5", "-"},
+        &output);
     EXPECT_EQ(rc, 0) << output.toStdString();
     QStringList hashes;
     for (const QString& line : output.split('\n')) {

@@ -32,8 +32,9 @@ struct H264Clip {
     static std::optional<H264Clip> make(const QString& dir, const H264ClipOptions& options = {});
 };
 
-// The MD5 of each picture that ffmpeg decodes from a byte-stream file.
-QStringList ffmpegFrameMd5(const QString& path);
+// The MD5 of each picture that ffmpeg decodes from a byte-stream file, in the decoder's pixel
+// format or as the output options given ask ("-pix_fmt", "bgra", ...).
+QStringList ffmpegFrameMd5(const QString& path, const QStringList& outputOptions = {});
 // The NAL types of each packet ffmpeg reads from a byte-stream file.
 std::vector<std::vector<int>> ffmpegNalTypes(const QString& path);
 

@@ -21,6 +21,7 @@
 #include "platform/ScreenSource.h"
 #include "platform/SettingsOpener.h"
 #include "platform/SleepSource.h"
+#include "platform/VideoDecoder.h"
 #include "platform/VideoEncoder.h"
 #include "platform/VirtualAudioDevice.h"
 #include "platform/VirtualDisplayProvider.h"
@@ -113,5 +114,9 @@ std::unique_ptr<InputInjector> makeXTestInputInjector(const QString& displayName
 // else x264; null when none can be opened (the reasons in *error).
 std::unique_ptr<VideoEncoder> makeVideoEncoder(const VideoEncoderConfig& config,
                                                QString* error = nullptr);
+
+// libavcodec's H.264 decoder for the stream of these parameter sets (a MakeVideoDecoder).
+std::unique_ptr<VideoDecoder> makeH264VideoDecoder(const QByteArray& sps, const QByteArray& pps,
+                                                   QString* error);
 
 }  // namespace kavora
