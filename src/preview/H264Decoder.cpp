@@ -138,6 +138,7 @@ void H264Decoder::startDetectFirstFrame() {
     detectFirstFrameCount_ = 0;
     const Timings& timings = Timings::current();
     detectFirstFrameTimer_ = new QTimer;
+    detectFirstFrameTimer_->setTimerType(Qt::PreciseTimer);  // a coarse one may tick 5 % early
     detectFirstFrameTimer_->setInterval(
         static_cast<int>(KavoraGlobal::getIsSafeMode() ? timings.previewFirstFrameCheckSafeMode
                                                        : timings.previewFirstFrameCheck));

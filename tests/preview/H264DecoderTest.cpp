@@ -218,6 +218,7 @@ TEST_F(H264DecoderTest, FirstFrameWatchdogTicks) {
             SCOPED_TRACE(i);
             EXPECT_EQ(delegate.results[i].first, c.results[i]);
             EXPECT_GE(delegate.results[i].second, qint64(i + 1) * interval - 5);
+            EXPECT_LT(delegate.results[i].second, qint64(i + 1) * interval + 2000);
         }
         EXPECT_FALSE(decoder.isDetectingFirstFrame());
     }
