@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QTimer>
 
 #include "app/PortCheck.h"
+#include "app/StreamServerIdentity.h"
 #include "byom/BYOMManager.h"
 #include "core/KavoraGlobal.h"
 #include "core/Logger.h"
@@ -33,8 +36,14 @@ RaopServiceApi RaopServiceApi::real() {
     RaopServiceApi api;
     api.init = [](_tag_IFPCallBack* record) {
         const NetworkPorts& ports = NetworkPorts::current();
-        airplay_raopservice_set_ports(ports.inboundRtsp, ports.inboundMirror);
-        return airplay_raopservice_init(record);
+        const StreamServerIdentity identity = loadStreamServerIdentity();
+        airplay_raopservice_options options;
+        options.rtsp_port = ports.inboundRtsp;
+        options.mirror_port = ports.inboundMirror;
+        options.pem_key = identity.pemKey.empty() ? nullptr : identity.pemKey.c_str();
+        std::copy(identity.hwaddr.begin(), identity.hwaddr.end(), options.hwaddr);
+        options.accept_peer = &ReceiverService::acceptPeer;
+        return airplay_raopservice_init_with_options(record, &options);
     };
     api.start = airplay_raopservice_start;
     api.stop = airplay_raopservice_stop;
@@ -103,6 +112,10 @@ void ReceiverService::restartAirPlayServer() {
     seams_.service.destroy(mServer_);
     mServer_ = seams_.service.init(ifpCallBack_.get());
     seams_.service.start(mServer_);
+}
+
+int ReceiverService::acceptPeer(void* user, const char* senderIp) {
+    return serviceOf(user)->acceptsSender(senderIp) ? 1 : 0;
 }
 
 bool ReceiverService::acceptsSender(const char* senderIp) const {

@@ -47,6 +47,9 @@ public:
     void setByomManager(BYOMManager* manager) { byomManager_ = manager; }
 
     _tag_IFPCallBack* ifpCallBack() const { return ifpCallBack_.get(); }
+    // The inbound server's peer check (its user is this service): only the connected receiver
+    // may connect, unless the preferences let any sender in.
+    static int acceptPeer(void* user, const char* senderIp);
     airplay_raopservice_t mServer() const { return mServer_; }
 
 private:

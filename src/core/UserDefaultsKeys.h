@@ -23,6 +23,13 @@ inline constexpr char kAcceptAnyMediaSender[] = "KavoraAcceptAnyMediaSender";
 // bool; absent: off. Whether the inbound stream server announces itself by DNS-SD (the switch of
 // dnssd_init): it would announce a server that asks no sender who it is.
 inline constexpr char kAdvertiseStreamServer[] = "KavoraAdvertiseStreamServer";
+// string: the PEM file of the inbound stream server's RSA key, which only its owner may read
+// (absent: streamserver-key.pem in the preferences folder; no readable file: challenges are
+// answered without a signature).
+inline constexpr char kKavoraStreamServerKeyFile[] = "KavoraStreamServerKeyFile";
+// string: the 6-byte hardware address the inbound server mixes into its challenge answer, as 12
+// hexadecimal digits, colons allowed (absent: this machine's primary MAC address).
+inline constexpr char kKavoraStreamServerHardwareAddress[] = "KavoraStreamServerHardwareAddress";
 // bool; absent: never asked. Whether the receiver may drive the pointer and keyboard.
 inline constexpr char kKavoraRemoteControlConsent[] = "KavoraRemoteControlConsent";
 

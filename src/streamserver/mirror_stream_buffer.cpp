@@ -10,7 +10,8 @@
 struct mirror_stream_buffer_s {
     std::unique_ptr<unsigned char[]> data;    // the reassembly buffer
     std::unique_ptr<unsigned char[]> packet;  // the payload handed out
-    const raop_callbacks_t* callbacks = nullptr;
+    mirror_packet_sink_t sink = nullptr;
+    void* opaque = nullptr;
     int data_length = 0;  // bytes held in data
     bool broken = false;  // an oversized header was seen
 };
@@ -45,9 +46,7 @@ bool extractPackets(mirror_stream_buffer_t* handler, const char* sender_ip) {
         std::memcpy(handler->packet.get(), handler->data.get() + offset + kHeaderSize,
                     static_cast<size_t>(payload));
         offset += kHeaderSize + payload;
-        if (handler->callbacks->video_process_data)
-            handler->callbacks->video_process_data(sender_ip, handler->packet.get(), payload,
-                                                   header.type);
+        handler->sink(handler->opaque, sender_ip, handler->packet.get(), payload, header.type);
     }
     if (offset > 0) {
         handler->data_length -= offset;
@@ -57,15 +56,28 @@ bool extractPackets(mirror_stream_buffer_t* handler, const char* sender_ip) {
     return ok;
 }
 
+void toCallbackRecord(void* opaque, const char* sender_ip, const unsigned char* data, int length,
+                      int type) {
+    const auto* callbacks = static_cast<const raop_callbacks_t*>(opaque);
+    if (callbacks->video_process_data) callbacks->video_process_data(sender_ip, data, length, type);
+}
+
 }  // namespace
 
 mirror_stream_buffer_t* mirror_stream_buffer_create(const raop_callbacks_t* callbacks) {
+    return mirror_stream_buffer_create_with_sink(toCallbackRecord,
+                                                 const_cast<raop_callbacks_t*>(callbacks));
+}
+
+mirror_stream_buffer_t* mirror_stream_buffer_create_with_sink(mirror_packet_sink_t sink,
+                                                              void* opaque) {
     std::unique_ptr<mirror_stream_buffer_s> handler(new (std::nothrow) mirror_stream_buffer_s);
     if (!handler) return nullptr;
     handler->data.reset(new (std::nothrow) unsigned char[MIRROR_STREAM_BUFFER_SIZE]);
     handler->packet.reset(new (std::nothrow) unsigned char[MIRROR_STREAM_BUFFER_SIZE]);
     if (!handler->data || !handler->packet) return nullptr;
-    handler->callbacks = callbacks;
+    handler->sink = sink;
+    handler->opaque = opaque;
     return handler.release();
 }
 

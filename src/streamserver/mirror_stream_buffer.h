@@ -17,8 +17,15 @@ enum {
     MIRROR_STREAM_FEED_OVERSIZED = -2,  // a header announced more than the buffer holds
 };
 
+// Where complete packets go when not to a callback record.
+typedef void (*mirror_packet_sink_t)(void* opaque, const char* sender_ip, const unsigned char* data,
+                                     int length, int type);
+
 // Both buffers are allocated here, once; none when memory runs out. The record must outlive it.
 mirror_stream_buffer_t* mirror_stream_buffer_create(const raop_callbacks_t* callbacks);
+// The same handing packets to sink(opaque, ...) instead.
+mirror_stream_buffer_t* mirror_stream_buffer_create_with_sink(mirror_packet_sink_t sink,
+                                                              void* opaque);
 void mirror_stream_buffer_free(mirror_stream_buffer_t* handler);  // none does nothing
 
 // Takes count bytes of the stream from sender_ip. After MIRROR_STREAM_FEED_OVERSIZED the stream

@@ -41,6 +41,6 @@ typedef struct raop_callbacks_s raop_callbacks_t;
 // Fills the record from the application's: its user pointer as context, its preview-exit and
 // audio functions, and the server's own stubs (which only print their names) for the video
 // setup and close, the heartbeat and the audio events; reserved, the remote-control identifiers
-// and the progress stay empty. video_process_data stays empty too: the service that runs the
-// mirror-stream server puts its packet router there.
+// and the progress stay empty. video_process_data stays empty too: the service hands the
+// mirror-stream packets to the application's record itself.
 void raop_callbacks_fill(raop_callbacks_t* callbacks, const _tag_IFPCallBack* application);

@@ -171,7 +171,11 @@ ssize_t receiveFromPeer(raop_rtp_t* rtp, int fd, unsigned char* packet, size_t s
 }
 
 void raop_rtp_thread_udp(raop_rtp_t* rtp) {
+    // The peer's address: known from the start, since only its datagrams are taken.
     char remote[16] = {};
+    if (rtp->remote_known && !rtp->any_remote)
+        std::snprintf(remote, sizeof remote, "%d.%d.%d.%d", rtp->remote[0], rtp->remote[1],
+                      rtp->remote[2], rtp->remote[3]);
     const raop_callbacks_t& cb = rtp->callbacks;
     void* handle = cb.audio_init(cb.context, cb.reserved, 16, 2, 44100, remote, rtp->codec_kind);
     std::vector<unsigned char> packet(RAOP_PACKET_MAX_LENGTH);

@@ -21,8 +21,10 @@ raop_rtp_t* raop_rtp_init(logger_t* logger, const raop_callbacks_t* callbacks, i
 void raop_rtp_free(raop_rtp_t* rtp);  // stops it first
 
 // Datagrams are taken only from this address (4 bytes, IPv4); a receiver never told takes none.
+// Its text is the sender address handed to every audio slot, audio_init's too. Before start.
 void raop_rtp_set_remote(raop_rtp_t* rtp, const unsigned char* address, int length);
-// Takes datagrams from every address (tests of the receiver on its own).
+// Takes datagrams from every address (tests of the receiver on its own); the sender address is
+// then empty at audio_init and the latest datagram's source afterwards. Before start.
 void raop_rtp_accept_any_remote(raop_rtp_t* rtp);
 
 // Binds the three UDP sockets (use_udp; the stream-socket form is not offered), writes their

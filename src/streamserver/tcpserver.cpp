@@ -46,6 +46,8 @@ struct tag_tcpserver {
     std::mutex mutex;  // serialises start and stop
     std::atomic<int> open_connections{0};
     tcpserver_connection connections[TCPSERVER_MAX_CONNECTIONS];
+    mirror_packet_sink_t sink = nullptr;
+    void* sink_opaque = nullptr;
     tcpserver_peer_filter_t filter = nullptr;
     void* filter_context = nullptr;
     int wake_fd = -1;  // written by stop, so the thread's wait ends at once
@@ -99,7 +101,9 @@ void acceptConnection(tag_tcpserver* server) {
             break;
         }
     mirror_stream_buffer_t* handler =
-        slot ? mirror_stream_buffer_create(server->callbacks) : nullptr;
+        !slot          ? nullptr
+        : server->sink ? mirror_stream_buffer_create_with_sink(server->sink, server->sink_opaque)
+                       : mirror_stream_buffer_create(server->callbacks);
     if (!slot || !handler) {
         std::printf("Max connections reached\n");
         ::shutdown(fd, SHUT_RDWR);
@@ -190,6 +194,13 @@ void tcpserverSetPeerFilter(tag_tcpserver* server, tcpserver_peer_filter_t filte
     std::lock_guard guard(server->mutex);
     server->filter = filter;
     server->filter_context = context;
+}
+
+void tcpserverSetPacketSink(tag_tcpserver* server, mirror_packet_sink_t sink, void* opaque) {
+    STREAMSERVER_REQUIRE(server);
+    std::lock_guard guard(server->mutex);
+    server->sink = sink;
+    server->sink_opaque = opaque;
 }
 
 int tcpserverStart(tag_tcpserver* server) {

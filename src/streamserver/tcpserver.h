@@ -5,6 +5,7 @@
 // video_process_data on that thread.
 #include <cstdint>
 
+#include "streamserver/mirror_stream_buffer.h"
 #include "streamserver/raop_callbacks.h"
 
 inline constexpr int TCPSERVER_MAX_CONNECTIONS = 8;
@@ -19,6 +20,8 @@ typedef int (*tcpserver_peer_filter_t)(void* context, const char* sender_ip);
 tag_tcpserver* tcpserverCreate(uint16_t port, const raop_callbacks_t* callbacks);
 // Frees an idle server (stopping it first when it runs). None does nothing.
 void tcpserverDestroy(tag_tcpserver* server);
+// Packets go to sink(opaque, ...) instead of the record's video_process_data. Set while idle.
+void tcpserverSetPacketSink(tag_tcpserver* server, mirror_packet_sink_t sink, void* opaque);
 // Only peers the filter admits are served; without one every peer is. Set while idle.
 void tcpserverSetPeerFilter(tag_tcpserver* server, tcpserver_peer_filter_t filter, void* context);
 

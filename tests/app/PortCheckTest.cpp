@@ -206,6 +206,29 @@ TEST_F(PortWatchdogTest, RestartsOnceOnlyWhenNobodyListens) {
     }
 }
 
+// The inbound server itself: after its start the check finds both ports listened by this
+// process, and restarts nothing.
+TEST_F(PortWatchdogTest, FindsTheRealServiceListeningOnBothPorts) {
+    NetworkPorts::current().inboundMirror = freePort();
+    NetworkPorts::current().inboundRtsp = freePort();
+    ReceiverServiceSeams seams;  // the real service
+    ReceiverService service(seams);
+    service.startAirPlayRaopServicePack();
+    const airplay_raopservice_t started = service.mServer();
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(airplay_raopservice_rtsp_port(started), NetworkPorts::current().inboundRtsp);
+    EXPECT_EQ(airplay_raopservice_mirror_port(started), NetworkPorts::current().inboundMirror);
+    test::LogCapture logs;
+    service.checkAirPlayServerStatus();
+    const QStringList lines = logs.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 is current process listened")
+                                   .arg(NetworkPorts::current().inboundMirror)))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("%1 is current process listened").arg(NetworkPorts::current().inboundRtsp)));
+    EXPECT_EQ(service.mServer(), started);  // no restart
+}
+
 TEST_F(PortWatchdogTest, RunsByItselfAfterTheDelay) {
     NetworkPorts::current().inboundMirror = freePort();
     NetworkPorts::current().inboundRtsp = freePort();

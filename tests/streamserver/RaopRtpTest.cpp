@@ -67,7 +67,7 @@ TEST_F(RaopRtp, RawAudioComesOutInOrderFromThePeerWithItsAddress) {
     ASSERT_TRUE(recorder_.waitFor("init", 1));
     const AudioCall init = recorder_.calls("init").at(0);
     EXPECT_EQ(init.numbers, (std::vector<std::uint32_t>{16, 2, 44100}));
-    EXPECT_EQ(init.sender, "");
+    EXPECT_EQ(init.sender, "127.0.0.1");
     EXPECT_EQ(init.codec, 4);
 
     UdpSender sender("127.0.0.1");

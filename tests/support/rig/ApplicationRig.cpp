@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/MainWindow.h"
+#include "core/NetworkPorts.h"
 #include "core/ReceiverDatabase.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
@@ -69,6 +70,9 @@ void ApplicationRig::launch(const std::function<void(StartupServices&)>& adjust)
     UserDefaults::standard().setString(
         kKavoraUpdateEndpoint,
         QStringLiteral("https://127.0.0.1:%1/app_update.php").arg(closedLoopbackPort()));
+    // The inbound stream server listens on free ports of its own, so that tests run side by side.
+    NetworkPorts::current().inboundRtsp = closedLoopbackPort();
+    NetworkPorts::current().inboundMirror = closedLoopbackPort();
     StartupServices services = StartupServices::defaults();
     services.acquireInstanceLock = [] { return true; };
     services.migrationConfigWithNewVersion = [](int version) {
