@@ -79,7 +79,7 @@ void auth() {
 }
 
 void startOrStopAnnotation(std::int32_t value, AsyncSocket* annotationSocket) {
-    setIsAnnotation(value != 0 && annotationSocket);
+    setIsAnnotation(value != 0);
     if (!annotationSocket) return;
     const QByteArray bytes = command("DRAW", {QByteArray::number(value)});
     KVSysLog("AnnotationCommand:startOrstop->{}", bytes);

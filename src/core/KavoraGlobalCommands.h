@@ -35,7 +35,7 @@ void auth();
 QString authorizationWord();
 
 // "DRAW": 1 starts annotation (tag 111), 0 stops it (tag 0). Also sets the process-wide
-// annotation flag: on only when a start was sent.
+// annotation flag to the value, also without a connection.
 void startOrStopAnnotation(std::int32_t value, AsyncSocket* annotationSocket);
 // "PEN_STYLE": the colour as the window gives it and the pen size.
 void setAnnotationColor(std::int32_t color, std::int32_t size, AsyncSocket* annotationSocket);

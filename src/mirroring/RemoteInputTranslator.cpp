@@ -263,7 +263,7 @@ bool RemoteInputTranslator::prepareTables() {
         }
     }
     if (charToKey_['\n'] == kNoKey) {
-        charToKey_['\n'] = *linuxKeyCodeForMacKeyCode(kMacReturnKeyCode);
+        charToKey_['\n'] = *linuxKeyCodeForMacKeyCode(kMacNewlineKeyCode);
         charToMod_['\n'] = 0;
     }
     return true;

@@ -10,7 +10,8 @@ namespace kavora {
 // key of a PC keyboard matches.
 std::optional<std::uint16_t> linuxKeyCodeForMacKeyCode(std::uint16_t macKeyCode);
 
-// The virtual key code of the Return key, which types a line feed where a layout has none.
-inline constexpr std::uint16_t kMacReturnKeyCode = 0x24;
+// The virtual key code that types a line feed where a layout has none: 52, the Enter key of
+// small keyboards (the keypad's Enter here).
+inline constexpr std::uint16_t kMacNewlineKeyCode = 0x34;
 
 }  // namespace kavora

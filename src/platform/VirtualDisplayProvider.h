@@ -9,6 +9,9 @@
 
 namespace kavora {
 
+// The name the virtual screen carries for the display server and its settings.
+inline constexpr char kVirtualDisplayName[] = "Kavora Virtual Display";
+
 class VirtualDisplayProvider {
 public:
     virtual ~VirtualDisplayProvider() = default;

@@ -195,7 +195,10 @@ TEST_F(CommandSocketTest, TheAnnotationFlagFollowsTheDrawCommand) {
     EXPECT_TRUE(KavoraGlobal::getIsAnnotation());
     KavoraGlobal::startOrStopAnnotation(0, &preview);
     EXPECT_FALSE(KavoraGlobal::getIsAnnotation());
-    KavoraGlobal::startOrStopAnnotation(1, nullptr);  // nothing sent: annotation did not start
+    // Without a connection nothing is sent, but the value is stored all the same.
+    KavoraGlobal::startOrStopAnnotation(1, nullptr);
+    EXPECT_TRUE(KavoraGlobal::getIsAnnotation());
+    KavoraGlobal::startOrStopAnnotation(0, nullptr);
     EXPECT_FALSE(KavoraGlobal::getIsAnnotation());
 }
 

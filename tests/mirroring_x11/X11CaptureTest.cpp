@@ -253,7 +253,8 @@ TEST_F(X11CaptureTest, ContentDrawnSixtyTimesASecondIsGrabbedAtThatRate) {
     VideoSessionEnvironment env = PlatformServices::linuxDesktop(testDisplay()).cast.video;
     env.mainScreenRect = [rect] { return std::optional<QRect>(rect); };
     session_ = std::make_unique<VideoDisplaySession>(device_, std::move(env));
-    session_->changeEncoderAttributeRelated({.size = checkedEncoderSize(320, 180, 60, 0)});
+    session_->changeEncoderAttributeRelated(
+        {.idrReq = {}, .idrInterval = {}, .size = checkedEncoderSize(320, 180, 60, 0)});
     session_->startMrror();
     ASSERT_TRUE(waitForFrames(20));
     const CaptureStats& stats = session_->captureStats();

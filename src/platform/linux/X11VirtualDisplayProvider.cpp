@@ -5,6 +5,7 @@
 #include <xcb/randr.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -14,7 +15,8 @@
 namespace kavora {
 namespace {
 
-constexpr char kMonitorName[] = "KAVORA-VIRTUAL";
+// The RandR monitor's name (an atom) is the display's descriptor name.
+constexpr const char* kMonitorName = kVirtualDisplayName;
 
 class X11VirtualDisplayProvider final : public VirtualDisplayProvider {
 public:
@@ -69,7 +71,8 @@ public:
             resized_ = true;
         }
         auto atom = x11::reply(xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, sizeof kMonitorName - 1, kMonitorName), nullptr));
+            c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(kMonitorName)), kMonitorName),
+            nullptr));
         if (!atom) return fail(error, QStringLiteral("no name for the monitor"));
         xcb_randr_monitor_info_t info{};
         info.name = atom->atom;
