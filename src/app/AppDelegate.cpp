@@ -36,7 +36,6 @@
 namespace kavora {
 namespace {
 
-constexpr double kUpdateDialogQuietSeconds = 259200;  // three days
 constexpr int kDatabaseSchemaVersion = 1;
 
 void call(const std::function<void()>& fn) {
@@ -253,9 +252,9 @@ void AppDelegate::UpdateNotificationReceived() {
 
 void AppDelegate::popUpdateDialog(const QString& updateText) {
     const double closedAt = UserDefaults::standard().doubleForKey(kReqUpdateTimeRemain);
-    const double since = (services_.now ? services_.now() : 0) - closedAt;
-    // A dismissal "in the future" (the clock was set back) counts as long ago.
-    if (since >= 0 && since < kUpdateDialogQuietSeconds) {
+    const double now = services_.now ? services_.now() : 0;
+    const double since = now - closedAt;
+    if (updateDialogStaysAway(now, closedAt)) {
         KVLogInfo("Request update time remain:{:f}", since);
         return;
     }

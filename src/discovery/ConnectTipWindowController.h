@@ -2,7 +2,7 @@
 // The connecting tip: a message, a spinner and Cancel, shown while a screen connects to a
 // receiver. Cancel tells the screen that opened the tip (by the button's identifier) and closes
 // the tip; every close tells both screens (their command sockets go).
-#include "discovery/CircularProgressIndicator.h"
+#include "widgets/CircularProgressIndicator.h"
 #include "widgets/TipWindow.h"
 
 namespace kavora {

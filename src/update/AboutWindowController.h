@@ -5,6 +5,7 @@ namespace kavora {
 
 class AboutWindowController {
 public:
+    // The process's About window (AboutWindow), made on first use on the main thread.
     static AboutWindowController& sharedInteractionTipWindow();
     virtual ~AboutWindowController() = default;
     virtual void showWindow() = 0;

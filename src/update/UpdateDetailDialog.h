@@ -1,8 +1,10 @@
 #pragma once
 // The update dialog with the update text. Opened with fromType 0 (at start-up), its update
-// button posts "app_KavoraStartUpdate", and closing it without updating stores the time under
+// button posts "app_KavoraStartUpdate", with fromType 1 (the About window) "KavoraStartUpdate";
+// either closes the dialog. Cancelling the start-up dialog stores the time under
 // "ReqUpdateTimeRemain".
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -19,6 +21,14 @@ public:
     virtual QWidget* window() = 0;
 };
 
-std::unique_ptr<UpdateDetailDialog> makeUpdateDetailDialog();
+// Seconds since 1970, as the dialog stores a dismissal.
+using UpdateClock = std::function<double()>;
+// The dialog window (UpdateDetailDialogWindow); clock default: the system's.
+std::unique_ptr<UpdateDetailDialog> makeUpdateDetailDialog(UpdateClock clock = {});
+
+// Whether the start-up dialog stays away: it was dismissed less than 259200 s (three days)
+// before now. A dismissal dated after now (the clock was set back) counts as long ago.
+bool updateDialogStaysAway(double now, double dismissedAt);
+inline constexpr double kUpdateDialogQuietSeconds = 259200;
 
 }  // namespace kavora

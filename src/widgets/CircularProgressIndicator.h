@@ -1,6 +1,6 @@
 #pragma once
-// A spinning arc that says "working": the connecting tip's spinner. It turns while animating
-// and is blank otherwise.
+// A spinning arc that says "working": the spinner of the connecting and update tips. It turns while
+// animating and is blank otherwise.
 #include <QTimer>
 #include <QWidget>
 

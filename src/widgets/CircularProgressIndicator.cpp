@@ -1,4 +1,4 @@
-#include "discovery/CircularProgressIndicator.h"
+#include "widgets/CircularProgressIndicator.h"
 
 #include <QPainter>
 
