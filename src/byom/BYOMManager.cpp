@@ -1,16 +1,18 @@
 #include "byom/BYOMManager.h"
 
-#include "byom/NullBYOMManager.h"
+#include "byom/ByomBridgeManager.h"
+#include "byom/ByomController.h"
 #include "core/Logger.h"
 
 namespace kavora {
 
 BYOMManager& BYOMManager::getInstance() {
-    static NullBYOMManager* manager = [] {
-        KVLogWarn("no camera bridge: no virtual camera or microphone");
-        return new NullBYOMManager;  // lives to the end of the process, like a bridge would
-    }();
-    return *manager;
+    // Kept to the end of the process; the controller is made first, so it outlives the manager.
+    static ByomBridgeManager manager(ByomController::getInstance(), [] {
+        KVLogWarn("camera bridge: no virtual camera or microphone feed on this machine");
+        return std::make_unique<ByomMediaFeeds>();
+    }());
+    return manager;
 }
 
 }  // namespace kavora

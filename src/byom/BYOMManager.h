@@ -31,6 +31,7 @@ public:
     virtual void closeBYOM(bool camera, bool microphone) = 0;
     virtual void quitBYOM() = 0;
     virtual bool isBYOMCameraRuning() const = 0;
+    virtual bool isBYOMMicrophoneRunning() const { return false; }
     virtual void setupCam() = 0;
     virtual void teardownCam() = 0;
     // Camera stream bytes (flag 0 codec configuration, 1 a frame), on the caller's thread.

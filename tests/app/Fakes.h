@@ -13,7 +13,7 @@
 #include "app/HostPreviewParts.h"
 #include "app/ReceiverService.h"
 #include "app/SenderNamePrompt.h"
-#include "byom/NullBYOMManager.h"
+#include "support/NullBYOMManager.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {

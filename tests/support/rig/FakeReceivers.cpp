@@ -81,6 +81,21 @@ void ReceiverPorts::startSessionPorts() {
     NetworkPorts::current().directCast = directCast.port();
 }
 
+void ReceiverPorts::startCameraControlPorts(bool first) {
+    if (first) {
+        listen(cameraControl);
+        NetworkPorts::current().byomControlFirst = cameraControl.port();
+    } else {
+        // Bound and let go at once: a port where connects are refused.
+        QString error;
+        EXPECT_TRUE(cameraControl.listen(address_, 0, &error)) << error.toStdString();
+        NetworkPorts::current().byomControlFirst = cameraControl.port();
+        cameraControl.stop();
+    }
+    listen(cameraMonitor);
+    NetworkPorts::current().byomControlSecond = cameraMonitor.port();
+}
+
 void ReceiverPorts::startCastPorts(const QString& h264Path) {
     cast = std::make_unique<CastPorts>();
     listen(cast->mirror);

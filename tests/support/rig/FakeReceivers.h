@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "fakereceiver/FakeByomControlPort.h"
+#include "fakereceiver/FakeCameraMonitorPort.h"
 #include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeDirectCastPort.h"
 #include "fakereceiver/FakeDiscoveryResponder.h"
@@ -56,6 +58,9 @@ public:
     // The cast's ports: the mirroring control port, whose audio SETUP names the RTP recorder as
     // the data port, the mirror stream (its H.264 appended to h264Path) and remote control.
     void startCastPorts(const QString& h264Path);
+    // The two camera-control ports, answering as set on cameraControl (8700) and cameraMonitor
+    // (8600). Without the first, the sender's first type finds a port that refuses.
+    void startCameraControlPorts(bool first = true);
     // endSenderSockets() for the ports started here.
     bool endSenderSockets();
 
@@ -69,6 +74,8 @@ public:
     fake::FakeCommandPort command;
     fake::FakeSessionControlPort control;
     fake::FakeDirectCastPort directCast;
+    fake::FakeByomControlPort cameraControl;
+    fake::FakeCameraMonitorPort cameraMonitor;
     std::unique_ptr<CastPorts> cast;  // made by startCastPorts
 
 private:

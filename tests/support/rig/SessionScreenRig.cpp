@@ -55,7 +55,7 @@ ConnectSucceedViewController& SessionScreenRig::start() {
     services.fileSharing = [this](ConnectedSession&) {
         return std::make_unique<RecordingFiles>(log);
     };
-    services.byom = &byom;
+    services.byom = bridge ? bridge : &byom;
     services.showAbout = [this] { log.calls << "about"; };
     KavoraGlobal::setIsConnecting(true);
     screen = std::make_unique<ConnectSucceedViewController>(services);

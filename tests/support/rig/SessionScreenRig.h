@@ -209,6 +209,7 @@ public:
     ReceiverPorts receiver{QStringLiteral("127.0.0.1")};
     CallLog log;
     RecordingByom byom{log};
+    BYOMManager* bridge = nullptr;  // set before start(): the bridge in place of byom
     RecordingCast* cast = nullptr;
     ListOperator list;
     QMainWindow main;

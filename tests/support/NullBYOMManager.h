@@ -1,7 +1,7 @@
 #pragma once
 // A camera bridge that controls nothing: the receiver's camera and microphone stay off, no
-// virtual camera or microphone is fed, and what it is handed is dropped. The process's manager on
-// a machine without the camera bridge.
+// virtual camera or microphone is fed, and what it is handed is dropped. Test doubles that care
+// about a few calls start from it.
 #include "byom/BYOMManager.h"
 
 namespace kavora {
