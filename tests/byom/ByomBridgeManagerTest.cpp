@@ -73,7 +73,8 @@ struct RecordingFeeds : ByomMediaFeeds {
 
 struct RecordingDelegate : BYOMManagerOperator {
     void byomStatusChangedEvent(const ByomStatus* status) override {
-        onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        onMainThread =
+            onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         seen.push_back(*status);
     }
     std::vector<ByomStatus> seen;
