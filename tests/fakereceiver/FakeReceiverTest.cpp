@@ -3,11 +3,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <mutex>
 
 #include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeDirectCastPort.h"
 #include "fakereceiver/FakeHandshakeReplies.h"
 #include "fakereceiver/FakeSessionControlPort.h"
+#include "streamserver/airplay_raopservice.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -269,4 +271,50 @@ TEST(FakeReceiverExecutable, RunsStandaloneAndPrintsWhatItReceives) {
         out += receiver.readAll();
         return out.contains("command #1 <- CHECKPASSWORD\\r\\n\\r\\n\\r\\n");
     }));
+}
+
+// The executable's back channel against the inbound stream server of this process: the screen
+// stream's configuration and pictures arrive, and the stream ends with the preview's exit.
+TEST(FakeReceiverExecutable, StreamsBackToTheInboundServer) {
+    struct Seen {
+        std::mutex mutex;
+        int configs = 0, pictures = 0, exits = 0;
+    } seen;
+    _tag_IFPCallBack record{};
+    record.user = &seen;
+    record.on_video = [](int stream, const unsigned char*, uint32_t length, int flag, void* user,
+                         const char*) {
+        auto* s = static_cast<Seen*>(user);
+        std::lock_guard guard(s->mutex);
+        if (stream == 0 && length > 0) ++(flag ? s->pictures : s->configs);
+    };
+    record.on_preview_exit = [](const char*, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        std::lock_guard guard(s->mutex);
+        ++s->exits;
+    };
+    record.on_audio_init = [](void*, void*, int, int, int, const char*, int) -> void* {
+        return nullptr;
+    };
+    record.on_audio_data = [](void*, void*, void*, const char*, const unsigned char*, int, int) {};
+    record.on_audio_stop = [](void*, void*, void*, const char*, int) {};
+    airplay_raopservice_options options;
+    options.rtsp_port = 0;
+    options.mirror_port = 0;
+    airplay_raopservice_t service = airplay_raopservice_init_with_options(&record, &options);
+    airplay_raopservice_start(service);
+    const QString port = QString::number(airplay_raopservice_rtsp_port(service));
+    QString output;
+    EXPECT_EQ(test::runProgram(
+                  KAVORA_FAKE_RECEIVER_PATH,
+                  {"--stream-back-port", port, "--stream-back-seconds", "1", "--stream-back-exit"},
+                  &output, 30000),
+              0)
+        << output.toStdString();
+    airplay_raopservice_destroy(service);
+    EXPECT_TRUE(output.contains("stream-back: ended the screen stream")) << output.toStdString();
+    std::lock_guard guard(seen.mutex);
+    EXPECT_GE(seen.configs, 1);
+    EXPECT_GE(seen.pictures, 20);
+    EXPECT_EQ(seen.exits, 1);
 }
