@@ -32,17 +32,26 @@ void ByomController::setDelegate(ByomControllerOperator* newDelegate) {
 
 void ByomController::init(const std::string& newIp) {
     std::unique_ptr<ByomThread> old;
+    std::unique_ptr<ByomMonitor> oldMonitor;
     {
         std::lock_guard guard(lock_);
         ip = newIp;
         old = std::move(byomThread);
-        // While the old thread ends, a fallback it may still report belongs to no session.
+        // A second type left from an earlier session would run beside the new one.
+        oldMonitor = std::move(byomMonitor);
+        // While the old ones end, a fallback still reported belongs to no session.
         currentControlType = -1;
     }
     if (old) {
         old->stopCamera();
         old->stop();
         old.reset();
+    }
+    if (oldMonitor) {
+        oldMonitor->requestCamera(true, false);
+        oldMonitor->requestMicrophone(true, false);
+        oldMonitor->stop();
+        oldMonitor.reset();
     }
     std::lock_guard guard(lock_);
     currentControlType = 1;
@@ -125,7 +134,8 @@ void ByomController::releaseNewCon() {
     std::unique_ptr<ByomThread> old;
     {
         std::lock_guard guard(lock_);
-        if (!byomThread) return;
+        // Only a first type that has ended is let go: one that runs belongs to a newer session.
+        if (!byomThread || byomThread->running()) return;
         stopDevicesLocked();
         old = std::move(byomThread);
     }

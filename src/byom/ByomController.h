@@ -33,7 +33,7 @@ public:
     ByomController& operator=(const ByomController&) = delete;
 
     void setDelegate(ByomControllerOperator* delegate) override;
-    void init(const std::string& ip) override;  // starts the first type
+    void init(const std::string& ip) override;  // starts the first type, ending what ran
     void init2(const std::string& ip);          // starts the second type, in place of the first
     void unInit() override;                     // ends both
     std::int64_t getControlType() const override;

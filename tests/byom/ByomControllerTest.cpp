@@ -134,6 +134,17 @@ TEST_F(ByomControllerTest, ANewSessionStartsWithTheFirstTypeAgain) {
     controller.unInit();
 }
 
+TEST_F(ByomControllerTest, ARestartEndsTheSecondTypeOfTheSessionBefore) {
+    refuseFirstType();
+    controller.init(kReceiver);
+    ASSERT_TRUE(test::waitUntil([&] { return second.recording().connectionCount() == 1; }));
+    controller.init(kReceiver);  // a restart without an end between
+    ASSERT_TRUE(test::waitUntil([&] { return second.recording().connectionCount() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return second.recording().openConnectionCount() == 1; }));
+    EXPECT_EQ(controller.getControlType(), 2);
+    EXPECT_EQ(log.count("~~~controlType1 connect err, retry controlType2~~~"), 2);
+}
+
 TEST_F(ByomControllerTest, WithoutASessionRequestsDoNothing) {
     controller.startCamera(1280, 720, 30);
     controller.startMicphone(44100, 1);
