@@ -1,8 +1,9 @@
 // What a receiver sends on the mirroring control connection, in reads as FuzzInput.h cuts it: the
-// answers' framing, then what the client reads out of them: the audio data port of a SETUP
-// answer, an encoder change in an OPTIONS answer, and the encoded size, rates and key-frame rule
-// the change leads to. The answers must not depend on the reads' sizes (as long as no header
-// passes the cap, whose drop takes what has come), and no body may pass its cap.
+// answers' framing, then what the client reads out of them: the CSeq, the audio data port of a
+// SETUP answer (text with a NUL in it included), an encoder change in an OPTIONS answer, and the
+// encoded size, rates and key-frame rule the change leads to. The answers must not depend on the
+// reads' sizes (as long as no header passes the cap, whose drop takes what has come), and no body
+// may pass its cap.
 #include <QStringDecoder>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,9 @@ void readOut(const RtspAnswerReader::Answer& answer) {
         (answer.bodySkipped && !answer.body.isEmpty()) || !answer.head.endsWith("\r\n\r\n"))
         __builtin_trap();
     (void)kavora::mirrorcontrol::audioDataPort(answer.body);
+    if (const auto cseq = RtspAnswerReader::cseq(answer.head);
+        cseq && (*cseq < -1 || *cseq > 65535))
+        __builtin_trap();
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString whole = utf8(answer.head + answer.body);
     if (utf8.hasError()) return;

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/PlatformServices.h"
 #include "app/QuitSignals.h"
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     NetworkPorts::current().loadOverrides(UserDefaults::standard());
     Timings::current().loadOverrides(UserDefaults::standard());
+    InputLimits::current().loadOverrides(UserDefaults::standard());
 
     int code = 0;
     {

@@ -1,10 +1,12 @@
 #include "core/KavoraGlobalSockets.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include "core/InputLimits.h"
 #include "core/Logger.h"
 #include "core/Timings.h"
 #include "platform/AsyncSocket.h"
@@ -69,6 +71,7 @@ struct Channel {
     const char* queueLabel;
     const char* failureLog;
     long firstReadTag;
+    const char* name;
 };
 
 SocketPtr createChannelSocket(const Channel& channel, const QString& host, std::int64_t port,
@@ -76,6 +79,8 @@ SocketPtr createChannelSocket(const Channel& channel, const QString& host, std::
     channel.slot.abortAndReplace(nullptr);
     auto queue = std::make_shared<SerialQueue>(QString::fromLatin1(channel.queueLabel));
     auto socket = std::make_shared<AsyncSocket>(delegate, std::move(queue));
+    socket->setOptions(
+        receiverSocketOptions(channel.name, InputLimits::current().channelUnreadBytes));
     const std::optional<quint16> to = validPort(port);
     if (!to || !socket->connectToHost(host, *to, AsyncSocket::kNoTimeout)) {
         KVSysLog(fmt::runtime(channel.failureLog), host);
@@ -93,17 +98,32 @@ void sendOn(const SocketPtr& socket, const QString& text, long tag) {
 }
 
 const Channel kMasterControl{masterConSlot(), kMasterControlQueueLabel,
-                             "zobu, host preview cant connect to server,{}",
-                             kMasterConFirstReadTag};
+                             "zobu, host preview cant connect to server,{}", kMasterConFirstReadTag,
+                             "session-control"};
 const Channel kDirectCast{directCastSlot(), kDirectCastQueueLabel,
                           "zobu, directCastSocket cant connect to server,{}",
-                          kDirectCastFirstReadTag};
+                          kDirectCastFirstReadTag, "direct-cast"};
 
 }  // namespace
+
+AsyncSocket::Options receiverSocketOptions(const char* name, std::int64_t limit) {
+    AsyncSocket::Options options;
+    options.unreadLimit = qsizetype(std::max<std::int64_t>(limit, 0));
+    options.onOverflow = [name = QString::fromLatin1(name)](qsizetype bytes,
+                                                            AsyncSocket::Overflow what) {
+        KVLogWarn(
+            "the receiver sent more than {} bytes that the {} socket does not read; {}", bytes,
+            name,
+            what == AsyncSocket::Overflow::Close ? "the connection ends" : "the rest is discarded");
+    };
+    return options;
+}
 
 SocketPtr CreateSocket(const QString& host, std::int64_t port, AsyncSocketDelegate* delegate) {
     commandSlot().replace(nullptr);
     auto socket = std::make_shared<AsyncSocket>(delegate);  // on the main thread
+    // Replies are read during the handshake only; afterwards nothing reads this socket.
+    socket->setOptions(receiverSocketOptions("command", InputLimits::current().commandUnreadBytes));
     const std::optional<quint16> to = validPort(port);
     const bool started =
         to && socket->connectToHost(host, *to,

@@ -13,10 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace kavora {
-class AsyncSocket;
-class AsyncSocketDelegate;
-}  // namespace kavora
+#include "platform/AsyncSocket.h"
 
 namespace kavora::KavoraGlobal {
 
@@ -30,6 +27,10 @@ inline constexpr long kDirectCastTag = 51060;
 
 inline constexpr char kMasterControlQueueLabel[] = "com.kavora.KavoraPub.masterControl";
 inline constexpr char kDirectCastQueueLabel[] = "com.kavora.KavoraPub.directCast";
+
+// Options of a socket to a receiver: at most limit bytes held unread (InputLimits), what comes
+// past it discarded with one log line that names the socket.
+AsyncSocket::Options receiverSocketOptions(const char* name, std::int64_t limit);
 
 // The command socket. Returns it, or none when the attempt cannot be started (the old socket is
 // replaced either way). Connects within Timings::commandConnectTimeout; a read with tag 0 waits.

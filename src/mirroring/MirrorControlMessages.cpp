@@ -4,7 +4,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
-#include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "core/KavoraGlobalJson.h"
@@ -54,6 +54,18 @@ std::int64_t integerValue(const QJsonValue& value) {
     bool ok = false;
     const std::int64_t n = text.left(end).toLongLong(&ok);
     return ok ? n : 0;
+}
+
+// A string node's bytes, read through its length; none for another type and for text with a NUL
+// in it (libplist aborts when such a string is read as C text).
+std::optional<QByteArray> stringValue(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (!text || length > std::uint64_t(std::numeric_limits<qsizetype>::max())) return std::nullopt;
+    QByteArray bytes(text, qsizetype(length));
+    if (bytes.contains('\0')) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -126,11 +138,9 @@ std::optional<std::int64_t> audioDataPort(const QByteArray& body) {
             return std::int64_t(value);
         }
         case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(port, &text);
-            const QJsonValue value(QString::fromUtf8(text ? text : ""));
-            std::free(text);
-            return integerValue(value);
+            const std::optional<QByteArray> text = stringValue(port);
+            if (!text) return std::nullopt;
+            return integerValue(QJsonValue(QString::fromUtf8(*text)));
         }
         default:
             return std::nullopt;

@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/SenderName.h"
@@ -35,6 +37,8 @@ MirroringControlClient::Environment MirroringControlClient::Environment::forDesk
 MirroringControlClient::MirroringControlClient(DevicePtr device, Environment env)
     : mDevice_(std::move(device)), env_(std::move(env)) {
     rtspSocket_ = std::make_shared<AsyncSocket>(static_cast<AsyncSocketDelegate*>(this));
+    rtspSocket_->setOptions(KavoraGlobal::receiverSocketOptions(
+        "mirroring control", InputLimits::current().mirrorControlUnreadBytes));
     if (env_.makeVideoSession) mVideoSession_ = env_.makeVideoSession(mDevice_);
     if (env_.makeRemoteController) mRemoteController_ = env_.makeRemoteController(mDevice_);
 
@@ -121,7 +125,7 @@ void MirroringControlClient::sendRtspComand(const QString& method, const QByteAr
     mSeq_ = std::uint16_t(mSeq_ + 1);
     const QByteArray request =
         mirrorcontrol::buildRequest(method, mDevice_->mHostIp(), mSeq_, aspect, body);
-    awaitingAnswer_.push_back(tag);
+    awaitingAnswer_.push_back({tag, mSeq_});
     rtspSocket_->writeData(request, AsyncSocket::kNoTimeout, tag);
 }
 
@@ -182,16 +186,35 @@ void MirroringControlClient::socketDidConnectToHost(AsyncSocket* sock, const QSt
 void MirroringControlClient::socketDidReadData(AsyncSocket* sock, const QByteArray& data, long) {
     const std::shared_ptr<bool> alive = alive_;
     for (const RtspAnswerReader::Answer& answer : reader_.feed(data)) {
-        if (awaitingAnswer_.empty()) {
-            KVLogWarn("mirror control: an answer to no request, ignored");
-            continue;
-        }
-        const long tag = awaitingAnswer_.front();
-        awaitingAnswer_.pop_front();
-        handleAnswer(tag, answer);
+        const std::optional<long> tag = takeAwaited(answer);
+        if (!tag) continue;
+        handleAnswer(*tag, answer);
         if (!*alive || sock != rtspSocket_.get()) return;
     }
     sock->readData(AsyncSocket::kNoTimeout, 0);
+}
+
+std::optional<long> MirroringControlClient::takeAwaited(const RtspAnswerReader::Answer& answer) {
+    const std::optional<std::int32_t> cseq = RtspAnswerReader::cseq(answer.head);
+    auto it = awaitingAnswer_.begin();
+    if (cseq) {
+        it = std::find_if(awaitingAnswer_.begin(), awaitingAnswer_.end(),
+                          [&](const Awaited& a) { return a.cseq == *cseq; });
+        if (it == awaitingAnswer_.end()) {
+            KVLogWarn("mirror control: an answer with CSeq {} that no request waits for, ignored",
+                      *cseq);
+            return std::nullopt;
+        }
+        if (it != awaitingAnswer_.begin())
+            KVLogWarn("mirror control: {} requests before CSeq {} went unanswered",
+                      it - awaitingAnswer_.begin(), *cseq);
+    } else if (it == awaitingAnswer_.end()) {
+        KVLogWarn("mirror control: an answer to no request, ignored");
+        return std::nullopt;
+    }
+    const long tag = it->tag;
+    awaitingAnswer_.erase(awaitingAnswer_.begin(), it + 1);
+    return tag;
 }
 
 void MirroringControlClient::handleAnswer(long tag, const RtspAnswerReader::Answer& answer) {

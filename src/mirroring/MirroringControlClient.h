@@ -74,6 +74,8 @@ private:
     void socketDidDisconnect(AsyncSocket* sock, const std::optional<SocketError>& error) override;
 
     void sendRtspComand(const QString& method, const QByteArray& body, Tag tag);
+    // The tag of the request that an answer belongs to; none (logged) when it belongs to none.
+    std::optional<long> takeAwaited(const RtspAnswerReader::Answer& answer);
     void setupVideo();
     void setupAudio();
     void optinos();
@@ -101,7 +103,14 @@ private:
     QTimer setupTimer_;
     std::int64_t timeout_ = 0;
     RtspAnswerReader reader_;
-    std::deque<long> awaitingAnswer_;
+    struct Awaited {
+        long tag;
+        std::uint16_t cseq;
+    };
+    // Requests sent and not yet answered, oldest first. An answer with a CSeq is the answer of
+    // the request with that number (those before it went unanswered); one without is the
+    // oldest's.
+    std::deque<Awaited> awaitingAnswer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

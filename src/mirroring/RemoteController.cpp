@@ -1,6 +1,8 @@
 #include "mirroring/RemoteController.h"
 
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
@@ -27,6 +29,8 @@ RemoteController::~RemoteController() {
 void RemoteController::startController() {
     if (remoteSocket_ || !mDevice_) return;
     remoteSocket_ = std::make_unique<AsyncSocket>(static_cast<AsyncSocketDelegate*>(this));
+    remoteSocket_->setOptions(KavoraGlobal::receiverSocketOptions(
+        "remote-control", InputLimits::current().remoteControlUnreadBytes));
     if (!remoteSocket_->connectToHost(mDevice_->mHostIp(), NetworkPorts::current().remoteControl,
                                       int(Timings::current().remoteControlConnectTimeout))) {
         KVLogInfo("remote control: cannot connect to {}", mDevice_->mHostIp());

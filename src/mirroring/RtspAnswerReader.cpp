@@ -20,6 +20,23 @@ qint64 RtspAnswerReader::contentLength(const QByteArray& head) {
     return 0;
 }
 
+std::optional<std::int32_t> RtspAnswerReader::cseq(const QByteArray& head) {
+    // The status line is no header, whatever it holds.
+    const QList<QByteArray> lines = head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().toLower() != "cseq") continue;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        bool ok = value.size() <= 5 && !value.isEmpty();
+        for (const char c : value)
+            ok = ok && c >= '0' && c <= '9';
+        const uint n = ok ? value.toUInt(&ok) : 0;
+        return ok && n <= 65535 ? std::int32_t(n) : -1;
+    }
+    return std::nullopt;
+}
+
 std::vector<RtspAnswerReader::Answer> RtspAnswerReader::feed(const QByteArray& bytes) {
     std::vector<Answer> answers;
     pending_ += bytes;

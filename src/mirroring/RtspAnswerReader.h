@@ -5,6 +5,8 @@
 // several answers gives them all, in order. A body larger than kMaxBodyBytes is skipped as it
 // arrives and its answer counts as one without a body.
 #include <QByteArray>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kavora {
@@ -26,6 +28,9 @@ public:
 
     // The body length that a header block announces (0 when none or not a number).
     static qint64 contentLength(const QByteArray& head);
+    // The CSeq that a header block carries (none when it has none); -1 when its value is not a
+    // number from 0 to 65535, which no request has.
+    static std::optional<std::int32_t> cseq(const QByteArray& head);
 
 private:
     QByteArray pending_;

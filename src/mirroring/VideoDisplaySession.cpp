@@ -1,6 +1,8 @@
 #include "mirroring/VideoDisplaySession.h"
 
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
+#include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
@@ -82,7 +84,10 @@ void VideoDisplaySession::startMrror() {
             std::make_unique<AsyncSocket>(static_cast<AsyncSocketDelegate*>(this), socketQueue_);
         // A small send buffer keeps the frame gate honest: frames are dropped once this much
         // waits, instead of seconds of picture queueing in the system's automatically grown one.
-        socket_->setOptions({.noDelay = true, .sendBufferBytes = kStreamSendBufferBytes});
+        AsyncSocket::Options options = KavoraGlobal::receiverSocketOptions(
+            "mirror-stream", InputLimits::current().mirrorStreamUnreadBytes);
+        options.sendBufferBytes = kStreamSendBufferBytes;
+        socket_->setOptions(options);
     }
     currentSockTag_ = 0;
     const QString host = mDevice_ ? mDevice_->mHostIp() : QString();

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -188,12 +189,15 @@ private:
             std::lock_guard guard(shared_->lock);
             options = shared_->options;
         }
+        options_ = options;
+        overflowReported_ = false;
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, options.noDelay ? 1 : 0);
         if (options.sendBufferBytes > 0)
             socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
                                      options.sendBufferBytes);
         {
             std::lock_guard guard(shared_->lock);
+            shared_->effective = options;
             shared_->effective.noDelay =
                 socket_->socketOption(QAbstractSocket::LowDelayOption).toInt() != 0;
             shared_->effective.sendBufferBytes =
@@ -217,6 +221,29 @@ private:
     void drainSocket() {
         if (socket_ && socket_->bytesAvailable() > 0) buffer_.append(socket_->readAll());
         pumpReads();
+        enforceUnreadLimit();
+    }
+
+    // What the pending reads leave unread stays within the limit (or the whole length that a
+    // read to a length waits for).
+    void enforceUnreadLimit() {
+        if (shared_->state != State::Connected) return;
+        qsizetype limit = std::max<qsizetype>(options_.unreadLimit, 0);
+        if (!reads_.empty() && reads_.front().kind == ReadKind::ToLength)
+            limit = std::max(limit, reads_.front().length);
+        if (buffer_.size() <= limit) return;
+        const bool close = options_.overflow == Overflow::Close;
+        if (!overflowReported_) {
+            overflowReported_ = true;
+            if (options_.onOverflow) options_.onOverflow(limit, options_.overflow);
+        }
+        if (close) {
+            buffer_.clear();
+            finish(SocketError{SocketErrorKind::Other, "Unread data over the limit"});
+            return;
+        }
+        buffer_.truncate(limit);
+        if (buffer_.capacity() > 2 * limit + 65536) buffer_.squeeze();
     }
 
     void onReadyRead() {
@@ -398,6 +425,8 @@ private:
     std::deque<Read> reads_;
     std::deque<Write> writes_;
     QByteArray buffer_;
+    AsyncSocket::Options options_;  // of the current connection
+    bool overflowReported_ = false;
     bool writing_ = false;
     qint64 remaining_ = 0;
     bool closeAfterWrites_ = false, closeAfterReads_ = false;

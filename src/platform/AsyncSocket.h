@@ -3,7 +3,10 @@
 //
 // - Reads complete in the order they were queued: at a terminator (readDataToData), at a length
 //   (readDataToLength), or with whatever is buffered (readData). Bytes that arrive while no read
-//   is pending are kept for the next read. A read's time-out starts when it becomes current.
+//   is pending are kept for the next read, up to the unread limit of the options: bytes past it
+//   are discarded (or the connection is closed, as the options say) and the overflow is reported
+//   once. A read to a length may hold that length whatever the limit. A read's time-out starts
+//   when it becomes current.
 // - Writes go out in order and report their tag when the bytes have reached the system;
 //   queuedWriteCount() says how many writes have not yet completed.
 // - Every operation may be called from any thread; the socket does its work, and calls its
@@ -15,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,9 +48,17 @@ public:
 
     // Options of the connection. They take effect once it is up, before the delegate hears of
     // it, so they are set before connecting.
+    static constexpr qsizetype kDefaultUnreadLimit = 4 * 1024 * 1024;
+    enum class Overflow { Discard, Close };
     struct Options {
         bool noDelay = true;      // small writes go out at once (TCP_NODELAY)
         int sendBufferBytes = 0;  // the system's send buffer (SO_SNDBUF); 0: the system's choice
+        // What the socket holds that no read has taken; past it the peer's bytes are discarded,
+        // or the connection ends (a disconnect with an error of kind Other).
+        qsizetype unreadLimit = kDefaultUnreadLimit;
+        Overflow overflow = Overflow::Discard;
+        // Told once per connection, on the delivery thread, when the limit is first passed.
+        std::function<void(qsizetype limit, Overflow what)> onOverflow;
     };
 
     // queue: where the socket works and delivers; null means the main thread.

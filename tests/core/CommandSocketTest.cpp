@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalCommands.h"
 #include "core/KavoraGlobalSockets.h"
@@ -315,4 +316,26 @@ TEST_F(CommandSocketTest, AnAttemptThatCannotStartLeavesNoSocket) {
     }
     EXPECT_TRUE(log.lines().contains("tempAsyncCreateBOOL:1"));
     EXPECT_EQ(log.lines().count("tempAsyncCreateBOOL:0"), 3);
+}
+
+// After the handshake nothing reads the command socket: a receiver that keeps sending leaves
+// the sender holding no more than the socket's limit, told once in the log, still connected.
+TEST_F(CommandSocketTest, AFloodThatNothingReadsIsHeldOnlyUpToTheLimit) {
+    LogCapture log;
+    SocketRecorder rec;
+    const auto socket = connectCommandSocket(&rec);
+    fake.send(1, "first reply\r\n");
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 1; }));
+    constexpr qint64 kFlood = 100 * 1024 * 1024;
+    fake.flood(1, kFlood);
+    ASSERT_TRUE(test::waitUntil([&] { return fake.floodedBytes(1) == kFlood; }, 60000));
+    test::spin(100);  // the last pieces arrive
+    socket->readData(AsyncSocket::kNoTimeout, 5);
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 2; }));
+    EXPECT_EQ(rec.reads().back().size(), InputLimits::current().commandUnreadBytes);
+    EXPECT_FALSE(rec.isDisconnected());
+    int told = 0;
+    for (const QString& line : log.lines())
+        if (line.contains("the command socket does not read")) ++told;
+    EXPECT_EQ(told, 1);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "core/InputLimits.h"
 #include "core/LocalizedText.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
@@ -105,6 +106,33 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
     EXPECT_EQ(std::size(cases), kEntries) << "an entry of the table has no row here";
 }
 
+// What the application holds and logs of receiver input, bounded by default.
+TEST(InputLimits, DefaultsBoundEveryReader) {
+    const InputLimits l;
+    struct Case {
+        const char* name;
+        std::int64_t actual;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"commandUnreadBytes", l.commandUnreadBytes, 64 * 1024},  // read in the handshake only
+        {"channelUnreadBytes", l.channelUnreadBytes, 4 * 1024 * 1024},
+        {"mirrorControlUnreadBytes", l.mirrorControlUnreadBytes, 4 * 1024 * 1024},
+        {"mirrorStreamUnreadBytes", l.mirrorStreamUnreadBytes, 64 * 1024},  // never read
+        {"remoteControlUnreadBytes", l.remoteControlUnreadBytes, 1024 * 1024},
+        {"logTextBytes", l.logTextBytes, 512},
+        {"logFileBytes", l.logFileBytes, 10 * 1024 * 1024},
+        {"logRepeatWindowMs", l.logRepeatWindowMs, 10000},
+        {"discoveredReceivers", l.discoveredReceivers, 256},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
+#define KAVORA_COUNT_LIMIT(name, value) +1
+    constexpr std::size_t kEntries = 0 KAVORA_INPUT_LIMITS(KAVORA_COUNT_LIMIT);
+#undef KAVORA_COUNT_LIMIT
+    EXPECT_EQ(std::size(cases), kEntries) << "an entry of the table has no row here";
+}
+
 TEST(Tables, SettingsGroupsOverrideByFieldNameAndRejectNonsense) {
     test::TempDir dir;
     UserDefaults defaults(dir.file("d.ini"));
@@ -113,6 +141,12 @@ TEST(Tables, SettingsGroupsOverrideByFieldNameAndRejectNonsense) {
     defaults.setObject("NetworkPorts/discoveryDestination", "127.0.0.2");
     defaults.setObject("Timings/sessionHeartbeat", 20);
     defaults.setObject("Timings/discoveryInterval", -5);  // ignored
+    defaults.setObject("InputLimits/commandUnreadBytes", 4096);
+    defaults.setObject("InputLimits/logTextBytes", 0);  // no limit at all is no choice: ignored
+    InputLimits limits;
+    limits.loadOverrides(defaults);
+    EXPECT_EQ(limits.commandUnreadBytes, 4096);
+    EXPECT_EQ(limits.logTextBytes, 512);
     NetworkPorts ports;
     ports.loadOverrides(defaults);
     Timings timings;

@@ -86,6 +86,21 @@ TEST(MirrorControlMessages, TheAudioDataPortOfTheAnswer) {
         {"empty", {}, std::nullopt},
         {"no streams", videoSetupBody("x", false).replace("streams", "streamz"), std::nullopt},
         {"no dataPort", audioSetupBody(), std::nullopt},
+        {"numeric text", fake::FakeMirrorControlPort::audioSetupAnswerXml("<string>7011</string>"),
+         7011},
+        {"text with a NUL is no port (and no abort)",
+         fake::FakeMirrorControlPort::audioSetupAnswerXml(QByteArray("<string>70\0"
+                                                                     "11</string>",
+                                                                     22)),
+         std::nullopt},
+        {"a NUL alone",
+         fake::FakeMirrorControlPort::audioSetupAnswerXml(QByteArray("<string>\0</string>", 18)),
+         std::nullopt},
+        {"a dictionary", fake::FakeMirrorControlPort::audioSetupAnswerXml("<dict/>"), std::nullopt},
+        {"streams of the wrong type",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>streams</key>"
+         "<string>x</string></dict></plist>",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,6 +251,26 @@ TEST(RtspAnswerReader, ContentLengthValues) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RtspAnswerReader::contentLength(c.head), c.length) << c.head;
+}
+
+TEST(RtspAnswerReader, CSeqValues) {
+    struct Case {
+        const char* head;
+        std::optional<std::int32_t> cseq;
+    };
+    const Case cases[] = {
+        {"RTSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n", 7},
+        {"RTSP/1.0 200 OK\r\ncseq:65535\r\n\r\n", 65535},
+        {"RTSP/1.0 200 OK\r\nCSeq: 65536\r\n\r\n", -1},  // no request has it
+        {"RTSP/1.0 200 OK\r\nCSeq: -1\r\n\r\n", -1},
+        {"RTSP/1.0 200 OK\r\nCSeq: 3x\r\n\r\n", -1},
+        {"RTSP/1.0 200 OK\r\nCSeq:\r\n\r\n", -1},
+        {"RTSP/1.0 200 OK\r\nX-CSeq: 3\r\n\r\n", std::nullopt},
+        {"CSeq: 3\r\n\r\n", std::nullopt},  // the status line is no header
+        {"RTSP/1.0 200 OK\r\n\r\n", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RtspAnswerReader::cseq(c.head), c.cseq) << c.head;
 }
 
 TEST(RtspAnswerReader, HeaderLinesThatNeverEndAreDropped) {

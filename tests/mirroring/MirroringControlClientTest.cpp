@@ -279,6 +279,33 @@ TEST_F(MirroringControlClientTest, SplitAndMergedAnswersMatchTheirRequests) {
     EXPECT_EQ(statuses, std::vector<std::int32_t>{MIRROR_SOCKET_CONNECT_SUCCESS});
 }
 
+TEST_F(MirroringControlClientTest, AnswersAreMatchedByTheirCSeq) {
+    mirror.script().setSilent(true);
+    start();
+    ASSERT_TRUE(waitForRequests("SETUP", 1));
+    // Unsolicited answers: a CSeq that no request has, and one that is no number.
+    mirror.sendToAll(FakeMirrorControlPort::answer(9) + "RTSP/1.0 200 OK\r\nCSeq: one\r\n\r\n");
+    test::spin(100);
+    EXPECT_FALSE(video->calls.contains("startMrror"));
+    EXPECT_EQ(mirror.countOf("SETUP"), 1);
+    // The right one; then the audio SETUP's answer comes with the video SETUP's CSeq again,
+    // which nothing waits for any more.
+    mirror.sendToAll(FakeMirrorControlPort::answer(1));
+    ASSERT_TRUE(waitForRequests("SETUP", 2));
+    EXPECT_TRUE(video->calls.contains("startMrror"));
+    mirror.sendToAll(
+        FakeMirrorControlPort::answer(1, FakeMirrorControlPort::audioSetupAnswerBody(rtp.port())));
+    test::spin(100);
+    EXPECT_EQ(client->audioSession(), nullptr);
+    EXPECT_EQ(mirror.countOf("OPTIONS"), 0);
+    // An answer without a CSeq still goes by position.
+    const QByteArray body = FakeMirrorControlPort::audioSetupAnswerBody(rtp.port());
+    mirror.sendToAll("RTSP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\n\r\n" + body);
+    ASSERT_TRUE(test::waitUntil([&] { return client->audioSession() != nullptr; }));
+    EXPECT_TRUE(waitForRequests("OPTIONS", 1));
+}
+
 TEST_F(MirroringControlClientTest, AudioStartsOnlyOnAPortInRange) {
     for (qint64 port : {0LL, 65536LL, -1LL}) {
         SCOPED_TRACE(port);
@@ -289,6 +316,16 @@ TEST_F(MirroringControlClientTest, AudioStartsOnlyOnAPortInRange) {
         EXPECT_EQ(client->audioSession(), nullptr);
         client.reset();
     }
+}
+
+TEST_F(MirroringControlClientTest, AnAudioAnswerWithANulInItsTextStartsNoAudio) {
+    mirror.setAudioSetupBody(
+        FakeMirrorControlPort::audioSetupAnswerXml(QByteArray("<string>70\0"
+                                                              "11</string>",
+                                                              22)));
+    start();
+    ASSERT_TRUE(waitForRequests("OPTIONS", 1));  // the cast goes on without its sound
+    EXPECT_EQ(client->audioSession(), nullptr);
 }
 
 TEST_F(MirroringControlClientTest, HeartbeatAnswersCarryEncoderChangesToTheVideoSession) {

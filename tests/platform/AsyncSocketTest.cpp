@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <mutex>
 
 #include "platform/AsyncSocket.h"
@@ -429,4 +430,82 @@ TEST(AsyncSocket, OptionsTakeEffectOnceConnected) {
         EXPECT_EQ(sock.effectiveOptions().noDelay, c.options.noDelay);
         EXPECT_EQ(sock.effectiveOptions().sendBufferBytes, sendBuffer);
     }
+}
+
+TEST(AsyncSocket, UnreadBytesPastTheLimitAreDiscardedOrEndTheConnection) {
+    struct Case {
+        const char* what;
+        AsyncSocket::Overflow overflow;
+        bool staysConnected;
+    };
+    const Case cases[] = {
+        {"the first bytes are kept, the rest discarded", AsyncSocket::Overflow::Discard, true},
+        {"a protocol with no use for them ends the connection", AsyncSocket::Overflow::Close,
+         false},
+    };
+    constexpr qsizetype kLimit = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server server;
+        Recorder rec;
+        AsyncSocket sock(&rec);
+        std::atomic<int> reports{0};
+        AsyncSocket::Options options;
+        options.unreadLimit = kLimit;
+        options.overflow = c.overflow;
+        options.onOverflow = [&](qsizetype limit, AsyncSocket::Overflow what) {
+            EXPECT_EQ(limit, kLimit);
+            EXPECT_EQ(what, c.overflow);
+            ++reports;
+        };
+        sock.setOptions(options);
+        ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+        ASSERT_TRUE(server.waitPeer());
+        ASSERT_TRUE(test::waitUntil([&] { return rec.isConnected(); }));
+        QByteArray sent;
+        for (int i = 0; i < 40; ++i) {  // many segments, no read pending
+            const QByteArray piece(500, char('a' + i % 26));
+            sent += piece;
+            server.send(piece);
+            test::spin(2);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return reports > 0; }));
+        test::spin(50);
+        EXPECT_EQ(reports, 1);  // told once, however much more arrives
+        if (c.staysConnected) {
+            EXPECT_FALSE(rec.isDisconnected());
+            sock.readData(-1, 1);
+            ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 1; }));
+            EXPECT_EQ(rec.reads().front(), sent.left(kLimit));
+            server.send("next");  // reading goes on after the overflow
+            sock.readData(-1, 2);
+            ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 2; }));
+            EXPECT_EQ(rec.reads().back(), "next");
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return rec.isDisconnected(); }));
+            ASSERT_TRUE(rec.error().has_value());
+            EXPECT_EQ(rec.error()->kind, SocketErrorKind::Other);
+        }
+    }
+}
+
+TEST(AsyncSocket, AReadToALengthMayHoldMoreThanTheUnreadLimit) {
+    Server server;
+    Recorder rec;
+    AsyncSocket sock(&rec);
+    AsyncSocket::Options options;
+    options.unreadLimit = 100;
+    options.overflow = AsyncSocket::Overflow::Close;
+    sock.setOptions(options);
+    ASSERT_TRUE(sock.connectToHost("127.0.0.1", server.port()));
+    sock.readDataToLength(5000, -1, 1);
+    ASSERT_TRUE(server.waitPeer());
+    const QByteArray block(5000, 'x');
+    for (int at = 0; at < block.size(); at += 700) {
+        server.send(block.mid(at, 700));
+        test::spin(2);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return rec.readCount() == 1; }));
+    EXPECT_EQ(rec.reads().front(), block);
+    EXPECT_FALSE(rec.isDisconnected());
 }

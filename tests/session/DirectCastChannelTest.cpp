@@ -135,8 +135,9 @@ TEST_F(DirectCastTest, StartAndStopCommandsReachTheOperator) {
     answer("{\"command\":76");
     // Every object of a read counts, in order.
     answer("8} trailing {\"command\":769}");
+    answer("{\"command\":769}{\"command\":768}");  // two objects back to back
     test::spin(50);
-    EXPECT_EQ(op.commands, (QList<std::int64_t>{768, 769, 768, 769}));
+    EXPECT_EQ(op.commands, (QList<std::int64_t>{768, 769, 768, 769, 769, 768}));
     EXPECT_TRUE(log.anyContains("recv start command from receiver"));
     EXPECT_TRUE(log.anyContains("recv stop command from receiver"));
     EXPECT_TRUE(log.anyContains("Not Found"));

@@ -13,6 +13,7 @@ namespace kavora::fake {
 struct FakeMirrorControlPort::Config {
     std::mutex lock;
     qint64 dataPort = 0;
+    QByteArray audioSetupBody;
     QByteArray optionsBody;
     bool answerSetups = true;
     bool answerOptions = true;
@@ -143,6 +144,13 @@ QByteArray FakeMirrorControlPort::audioSetupAnswerBody(qint64 dataPort) {
     return result;
 }
 
+QByteArray FakeMirrorControlPort::audioSetupAnswerXml(const QByteArray& dataPortElement) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+           "<key>streams</key><array><dict><key>type</key><integer>96</integer>"
+           "<key>dataPort</key>" +
+           dataPortElement + "</dict></array></dict></plist>";
+}
+
 FakeMirrorControlPort::FakeMirrorControlPort(bool withAnswers)
     : FakeTcpPort(QStringLiteral("mirror-control"), rtspFramer()),
       config_(std::make_shared<Config>()) {
@@ -170,7 +178,9 @@ void FakeMirrorControlPort::addDefaultAnswers() {
         if (request->method == "SETUP") {
             if (!config->answerSetups) return {};
             return answer(request->cseq, request->isAudioSetup()
-                                             ? audioSetupAnswerBody(config->dataPort)
+                                             ? (config->audioSetupBody.isEmpty()
+                                                    ? audioSetupAnswerBody(config->dataPort)
+                                                    : config->audioSetupBody)
                                              : QByteArray());
         }
         if (request->method == "OPTIONS") {
@@ -185,6 +195,11 @@ void FakeMirrorControlPort::addDefaultAnswers() {
 void FakeMirrorControlPort::setAudioDataPort(qint64 port) {
     std::lock_guard guard(config_->lock);
     config_->dataPort = port;
+}
+
+void FakeMirrorControlPort::setAudioSetupBody(const QByteArray& body) {
+    std::lock_guard guard(config_->lock);
+    config_->audioSetupBody = body;
 }
 
 void FakeMirrorControlPort::setOptionsBody(const QByteArray& body) {

@@ -40,6 +40,8 @@ public:
 
     // The port named in the audio SETUP's answer (any number, to test the sender's check).
     void setAudioDataPort(qint64 port);
+    // The audio SETUP's answer body as given, in place of the data port's (empty: the port's).
+    void setAudioSetupBody(const QByteArray& body);
     // The body of every OPTIONS answer (empty: none).
     void setOptionsBody(const QByteArray& body);
     void setAnswerSetups(bool answer);
@@ -53,6 +55,9 @@ public:
     // "RTSP/1.0 200 OK", CSeq, Content-Length when there is a body, the empty line, the body.
     static QByteArray answer(int cseq, const QByteArray& body = {});
     static QByteArray audioSetupAnswerBody(qint64 dataPort);
+    // An XML property list {"streams": [{"dataPort": <element>}]}, the element as given (any
+    // bytes, a NUL included).
+    static QByteArray audioSetupAnswerXml(const QByteArray& dataPortElement);
     // A property list (binary or XML) as Qt values; invalid when it is none.
     static QVariant plistToVariant(const QByteArray& body);
 

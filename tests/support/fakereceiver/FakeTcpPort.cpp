@@ -53,6 +53,27 @@ public:
             send(id, bytes);
     }
 
+    void flood(int connection, qint64 total, char fill) {
+        QTcpSocket* socket = find(connection);
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+        Flood& flood = floods_[connection];
+        flood.left += total;
+        flood.piece = QByteArray(kFloodPiece, fill);
+        if (!flood.hooked) {
+            flood.hooked = true;
+            QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, connection](qint64 n) {
+                floods_[connection].sent += n;
+                topUp(connection);
+            });
+        }
+        topUp(connection);
+    }
+
+    qint64 floodedBytes(int connection) const {
+        const auto it = floods_.find(connection);
+        return it == floods_.end() ? 0 : it->second.sent;
+    }
+
     void close(int connection) {
         if (QTcpSocket* socket = find(connection))
             socket->disconnectFromHost();  // the bytes written before still go out
@@ -94,6 +115,23 @@ public:
     }
 
 private:
+    static constexpr qsizetype kFloodPiece = 65536;
+    struct Flood {
+        qint64 left = 0, sent = 0;
+        QByteArray piece;
+        bool hooked = false;
+    };
+
+    void topUp(int connection) {
+        QTcpSocket* socket = find(connection);
+        Flood& flood = floods_[connection];
+        while (socket && flood.left > 0 && socket->bytesToWrite() < 4 * kFloodPiece) {
+            const qint64 n = std::min<qint64>(flood.left, kFloodPiece);
+            socket->write(flood.piece.constData(), n);
+            flood.left -= n;
+        }
+    }
+
     QTcpSocket* find(int connection) const {
         const auto it = sockets_.find(connection);
         return it == sockets_.end() ? nullptr : it->second.data();
@@ -185,6 +223,7 @@ private:
     std::map<int, QPointer<QTcpSocket>> sockets_;
     std::map<int, QByteArray> pending_;
     std::vector<std::pair<int, ReplyAction>> held_;
+    std::map<int, Flood> floods_;
     Observer observer_;
 };
 
@@ -240,6 +279,18 @@ void FakeTcpPort::send(int connection, const QByteArray& bytes) {
 void FakeTcpPort::sendToAll(const QByteArray& bytes) {
     Server* server = server_;
     queue_->async([server, bytes] { server->sendToAll(bytes); });
+}
+
+void FakeTcpPort::flood(int connection, qint64 totalBytes, char fill) {
+    Server* server = server_;
+    queue_->async(
+        [server, connection, totalBytes, fill] { server->flood(connection, totalBytes, fill); });
+}
+
+qint64 FakeTcpPort::floodedBytes(int connection) const {
+    qint64 sent = 0;
+    queue_->sync([&] { sent = server_->floodedBytes(connection); });
+    return sent;
 }
 
 void FakeTcpPort::close(int connection) {

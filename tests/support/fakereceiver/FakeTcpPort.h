@@ -46,6 +46,11 @@ public:
     // Sends bytes now: on one connection, or on every open one.
     void send(int connection, const QByteArray& bytes);
     void sendToAll(const QByteArray& bytes);
+    // A hostile peer: sends totalBytes of fill on one connection, as fast as the other side
+    // takes them, a piece at a time (the fake never holds more than a few of them);
+    // floodedBytes says how many have reached the system so far.
+    void flood(int connection, qint64 totalBytes, char fill = 'x');
+    qint64 floodedBytes(int connection) const;
     // Closes one connection, or every open one; the port keeps listening.
     void close(int connection);
     void closeAll();

@@ -1,5 +1,6 @@
 #include "rig/ProcessState.h"
 
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
 #include "core/NetworkPorts.h"
@@ -12,6 +13,7 @@ void reset() {
     KavoraGlobal::resetForTesting();
     NetworkPorts::reset();
     Timings::reset();
+    InputLimits::reset();
 }
 
 }  // namespace
