@@ -401,13 +401,21 @@ TEST(AsyncSocket, ConnectionsGoOutWithoutDelay) {
 
 TEST(AsyncSocket, OptionsTakeEffectOnceConnected) {
     struct Case {
-        AsyncSocket::Options options;
+        bool noDelay;
+        int sendBufferBytes;
         int kernelNoDelay;
     };
     const Case cases[] = {
-        {{true, 65536}, 1}, {{false, 0}, 0},  // the system's send buffer, whatever its size
+        {true, 65536, 1}, {false, 0, 0},  // the system's send buffer, whatever its size
     };
-    for (const Case& c : cases) {
+    for (const Case& caseRow : cases) {
+        struct {
+            AsyncSocket::Options options;
+            int kernelNoDelay;
+        } c;
+        c.options.noDelay = caseRow.noDelay;
+        c.options.sendBufferBytes = caseRow.sendBufferBytes;
+        c.kernelNoDelay = caseRow.kernelNoDelay;
         SCOPED_TRACE(c.options.sendBufferBytes);
         Server server;
         Recorder rec;
