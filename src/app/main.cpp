@@ -18,6 +18,10 @@
 int main(int argc, char** argv) {
     using namespace kavora;
     QApplication app(argc, argv);
+    // The terminal shows warnings and errors; every line with --verbose or KAVORA_VERBOSE=1
+    // (the log file keeps every line either way).
+    log::setTerminalVerbose(QCoreApplication::arguments().contains(QStringLiteral("--verbose")) ||
+                            qEnvironmentVariable("KAVORA_VERBOSE") == QLatin1String("1"));
     QApplication::setApplicationName(QString::fromLatin1(kBundleName));
     QApplication::setApplicationVersion(QString::fromLatin1(kShortVersion));
     // The installed launcher entry and icon carry the bundle identifier's name.
@@ -42,8 +46,11 @@ int main(int argc, char** argv) {
             const auto kavoraAudio = platform.makeVirtualAudioDevice();
             if (!kavoraAudio->start(kKavoraAudioDeviceName, NetworkPorts::current().loopback,
                                     NetworkPorts::current().localAudio))
-                KVLogWarn("no virtual audio output \"{}\": casts will carry no sound",
-                          kKavoraAudioDeviceName);
+                KVLogWarn(
+                    "no virtual audio output \"{}\" on the sound server (is PulseAudio or "
+                    "PipeWire's pulse server running?): this computer's own sound is not "
+                    "cast; sound that reaches UDP port {} still is",
+                    kKavoraAudioDeviceName, NetworkPorts::current().localAudio);
             code = QApplication::exec();
         }
     }

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 #include <syslog.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -18,9 +19,9 @@ namespace {
 
 struct State {
     std::mutex lock;
-    std::shared_ptr<spdlog::logger> syncLogger;   // errors
-    std::shared_ptr<spdlog::logger> asyncLogger;  // everything else
-    std::shared_ptr<spdlog::logger> systemLogger;
+    std::shared_ptr<spdlog::logger> syncLogger;    // errors
+    std::shared_ptr<spdlog::logger> asyncLogger;   // everything else
+    std::shared_ptr<spdlog::logger> systemLogger;  // the system log alone
     std::shared_ptr<spdlog::details::thread_pool> pool;
     std::shared_ptr<std::function<void(int, const std::string&)>> hook;
 };
@@ -43,10 +44,22 @@ spdlog::level::level_enum levelOf(int flag) {
     }
 }
 
+std::atomic<bool> verboseTerminal{false};
+
+// Standard error, shared by every logger: warnings and errors, or everything when verbose.
+std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderrSink() {
+    static auto sink = [] {
+        auto s = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+        s->set_level(verboseTerminal ? spdlog::level::trace : spdlog::level::warn);
+        return s;
+    }();
+    return sink;
+}
+
+// Before the file logger exists, standard error alone.
 std::shared_ptr<spdlog::logger> stderrLogger() {
     static auto logger = [] {
-        auto l = std::make_shared<spdlog::logger>(
-            "kavora-stderr", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        auto l = std::make_shared<spdlog::logger>("kavora-stderr", stderrSink());
         l->set_level(spdlog::level::trace);
         return l;
     }();
@@ -60,13 +73,23 @@ std::shared_ptr<std::function<void(int, const std::string&)>> currentHook() {
 
 }  // namespace
 
+void setTerminalVerbose(bool verbose) {
+    verboseTerminal = verbose;
+    stderrSink()->set_level(verbose ? spdlog::level::trace : spdlog::level::warn);
+}
+
+bool isTerminalVerbose() {
+    return verboseTerminal;
+}
+
 void initLogTool(const Options& options) {
     auto fileSink = std::make_shared<RollingFileSink>(options.folder, options.rollSeconds,
                                                       options.maxFiles, options.clock);
     fileSink->set_pattern("%Y/%m/%d %H:%M:%S:%e [%l] %v");
     auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
-    auto syncLogger = std::make_shared<spdlog::logger>("kavora-sync", fileSink);
-    auto asyncLogger = std::make_shared<spdlog::async_logger>("kavora", fileSink, pool,
+    const spdlog::sinks_init_list sinks{fileSink, stderrSink()};
+    auto syncLogger = std::make_shared<spdlog::logger>("kavora-sync", sinks);
+    auto asyncLogger = std::make_shared<spdlog::async_logger>("kavora", sinks, pool,
                                                               spdlog::async_overflow_policy::block);
     for (auto& l : {syncLogger, std::shared_ptr<spdlog::logger>(asyncLogger)}) {
         l->set_level(spdlog::level::trace);
@@ -114,20 +137,21 @@ void write(int flag, const char* file, int line, const char* function, const std
 }
 
 void systemLog(const std::string& message) {
-    std::shared_ptr<spdlog::logger> logger;
+    std::shared_ptr<spdlog::logger> system, file;
     {
         std::lock_guard guard(state().lock);
         if (!state().systemLogger) {
-            std::vector<spdlog::sink_ptr> sinks{
-                std::make_shared<spdlog::sinks::syslog_sink_mt>("Kavora", LOG_PID, LOG_USER, false),
-                std::make_shared<spdlog::sinks::stderr_sink_mt>()};
-            state().systemLogger =
-                std::make_shared<spdlog::logger>("kavora-system", sinks.begin(), sinks.end());
-            state().systemLogger->set_pattern("%Y-%m-%d %H:%M:%S.%e Kavora[%P] %v");
+            state().systemLogger = std::make_shared<spdlog::logger>(
+                "kavora-system", std::make_shared<spdlog::sinks::syslog_sink_mt>("Kavora", LOG_PID,
+                                                                                 LOG_USER, false));
+            state().systemLogger->set_pattern("%v");
         }
-        logger = state().systemLogger;
+        system = state().systemLogger;
+        file = state().asyncLogger;
     }
-    logger->info("{}", message);
+    system->info("{}", message);
+    // The log file keeps these lines too; the terminal shows them only when verbose.
+    (file ? file : stderrLogger())->info("{}", message);
     if (auto hook = currentHook()) (*hook)(0, message);
 }
 

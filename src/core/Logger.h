@@ -3,7 +3,8 @@
 //
 // Each call tests its flag against the global level first; flag 16 (verbose) is outside the
 // level and never written. Errors are written synchronously, everything else asynchronously,
-// to one rolling file in the cache folder. KVSysLog lines go to syslog and standard error.
+// to one rolling file in the cache folder. KVSysLog lines go to syslog and to that file.
+// Standard error shows warnings and errors only, every line when the terminal is verbose.
 #include <fmt/format.h>
 #include <QByteArray>
 #include <QDateTime>
@@ -46,6 +47,10 @@ inline Options logOptions(const QString& folder) {
     options.folder = folder;
     return options;
 }
+
+// Standard error shows every line (true) or warnings and errors only (false, the default).
+void setTerminalVerbose(bool verbose);
+bool isTerminalVerbose();
 
 // Sets up the file logger; before it runs, messages go to standard error only.
 void initLogTool(const Options& options);

@@ -1,6 +1,5 @@
 #include "mirroring/AudioOutputSwitcher.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "core/Logger.h"
@@ -11,9 +10,11 @@
 namespace kavora {
 namespace {
 
+// The plain lines of the output switch, with the system-log lines: in the log file, on the
+// terminal only when it is verbose.
 void print(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    const QString line = text.trimmed();
+    if (!line.isEmpty()) KVSysLog("{}", line);
 }
 
 }  // namespace

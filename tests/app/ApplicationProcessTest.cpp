@@ -51,6 +51,10 @@ public:
         defaults.setValue("KavoraMacClientName", name);
     }
 
+    // Every log line on standard error (KAVORA_VERBOSE=1), and the command-line arguments.
+    bool verbose = true;
+    QStringList arguments;
+
     // display: an X display to run on; Qt's offscreen platform when empty.
     void start(QProcess& process, const QString& display = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -68,9 +72,13 @@ public:
             env.insert("DISPLAY", display);
         }
         env.remove("DBUS_SESSION_BUS_ADDRESS");
+        if (verbose)
+            env.insert("KAVORA_VERBOSE", "1");
+        else
+            env.remove("KAVORA_VERBOSE");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(KAVORA_APP_EXECUTABLE), {});
+        process.start(QStringLiteral(KAVORA_APP_EXECUTABLE), arguments);
     }
 
     // True once the process holds the instance lock (it is in /proc/locks under its pid).
@@ -251,6 +259,42 @@ TEST(ApplicationProcess, QuitSignalsEndItCleanlyWithExitCodeZero) {
         EXPECT_TRUE(log.contains(QString(94, '*'))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("signal %1 received: quitting").arg(signal)));
         EXPECT_TRUE(log.contains("application terminates"));
+    }
+}
+
+TEST(ApplicationProcess, TheTerminalShowsWarningsAndErrorsUnlessVerbose) {
+    struct Case {
+        const char* what;
+        bool verboseEnvironment;
+        QStringList arguments;
+        bool everyLine;
+    };
+    const Case cases[] = {
+        {"quiet by default", false, {}, false},
+        {"--verbose", false, {"--verbose"}, true},
+        {"KAVORA_VERBOSE=1", true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        session.verbose = c.verboseEnvironment;
+        session.arguments = c.arguments;
+        QProcess app;
+        session.start(app);
+        ASSERT_TRUE(startedUp(app)) << app.readAll().toStdString();
+        test::spin(300);
+        EXPECT_EQ(exitCodeAfter(app, SIGTERM), 0);
+        const QString terminal = QString::fromUtf8(app.readAll());
+        // The log file has every line whatever the terminal shows: levelled and system-log ones.
+        const QString log = session.log();
+        EXPECT_TRUE(log.contains(QString(94, '*')));
+        EXPECT_TRUE(log.contains("network monitoring:"));
+        EXPECT_EQ(terminal.contains(QString(94, '*')), c.everyLine) << terminal.toStdString();
+        EXPECT_EQ(terminal.contains("network monitoring:"), c.everyLine) << terminal.toStdString();
+        EXPECT_EQ(terminal.contains("[info]"), c.everyLine) << terminal.toStdString();
+        // No sound server here: its warning shows either way, and says what is missing.
+        EXPECT_TRUE(terminal.contains("no virtual audio output")) << terminal.toStdString();
+        EXPECT_TRUE(terminal.contains("own sound is not cast")) << terminal.toStdString();
     }
 }
 

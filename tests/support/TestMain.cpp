@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/KavoraGlobalSockets.h"
+#include "core/Logger.h"
 #include "platform/AsyncSocket.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
                 ("unix:path=" + home.path() + "/no-system-bus").toUtf8());
     }
     QApplication app(argc, argv);
+    // Quiet like the application; KAVORA_VERBOSE=1 shows every log line of a run.
+    kavora::log::setTerminalVerbose(qEnvironmentVariable("KAVORA_VERBOSE") == "1");
     kavora::setHostEnvironment(kavora::makeLinuxHostEnvironment());  // as the application does
     const int result = RUN_ALL_TESTS();
     // As at the application's end: sockets finish while the event loop runs.
