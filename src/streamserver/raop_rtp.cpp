@@ -20,58 +20,15 @@
 #include "streamserver/contract.h"
 #include "streamserver/netutils.h"
 #include "streamserver/raop_buffer.h"
+#include "streamserver/raop_rtp_internal.h"
 
 namespace {
 
 constexpr int kWaitMs = 5;
-constexpr int kNoFlush = RAOP_RTP_NO_FLUSH;
 constexpr unsigned char kResendResponse = 0x56;
 constexpr unsigned char kResendRequest = 0x55;
 
 }  // namespace
-
-struct raop_rtp_s {
-    logger_t* logger = nullptr;
-    raop_callbacks_t callbacks{};
-    raop_buffer_t* buffer = nullptr;
-
-    std::mutex run_mutex;  // guards running, joined and the pending events
-    int running = 0;
-    int joined = 1;
-
-    float volume = 0;
-    int volume_changed = 0;
-    std::vector<char> metadata;
-    std::vector<char> coverart;
-    std::string dacp_id;
-    std::string active_remote;
-    int remote_control_pending = 0;
-    uint32_t progress_start = 0;
-    uint32_t progress_curr = 0;
-    uint32_t progress_end = 0;
-    int progress_changed = 0;
-    int flush = kNoFlush;
-
-    std::thread thread;
-
-    unsigned short control_rport = 0;
-    unsigned short timing_rport = 0;
-    int csock = -1;
-    int tsock = -1;
-    int dsock = -1;
-    unsigned short control_lport = 0;
-    unsigned short timing_lport = 0;
-    unsigned short data_lport = 0;
-
-    sockaddr_storage control_saddr{};
-    socklen_t control_saddr_len = 0;
-    unsigned short control_seqnum = 0;
-    int codec_kind = 0;
-
-    unsigned char remote[4] = {};
-    int remote_known = 0;
-    int any_remote = 0;
-};
 
 namespace {
 
@@ -93,7 +50,8 @@ void closeSocket(int& fd) {
     fd = -1;
 }
 
-// 1 when the receiver is to stop.
+}  // namespace
+
 int raop_rtp_process_events(raop_rtp_t* rtp, void* handle) {
     PendingEvents events;
     {
@@ -136,6 +94,8 @@ int raop_rtp_process_events(raop_rtp_t* rtp, void* handle) {
         cb.audio_set_progress(cb.reserved, handle, events.start, events.current, events.end);
     return 0;
 }
+
+namespace {
 
 void raop_rtp_request_resend(void* opaque, unsigned short first, unsigned short count) {
     auto* rtp = static_cast<raop_rtp_t*>(opaque);
@@ -274,10 +234,7 @@ int raop_rtp_start(raop_rtp_t* rtp, int use_udp, unsigned short control_rport,
     STREAMSERVER_REQUIRE(rtp && control_lport && timing_lport && data_lport);
     std::lock_guard guard(rtp->run_mutex);
     if (rtp->running || !rtp->joined) return 1;
-    if (!use_udp) {
-        logger_write(rtp->logger, LOGGER_WARNING, "RTP over a stream socket is not offered");
-        return -2;
-    }
+    if (!use_udp) return raop_rtp_start_tcp(rtp, control_lport, timing_lport, data_lport);
     rtp->control_rport = control_rport;
     rtp->timing_rport = timing_rport;
     uint16_t cport = 0, tport = 0, dport = 0;

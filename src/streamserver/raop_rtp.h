@@ -27,9 +27,11 @@ void raop_rtp_set_remote(raop_rtp_t* rtp, const unsigned char* address, int leng
 // then empty at audio_init and the latest datagram's source afterwards. Before start.
 void raop_rtp_accept_any_remote(raop_rtp_t* rtp);
 
-// Binds the three UDP sockets (use_udp; the stream-socket form is not offered), writes their
-// ports and starts the thread; 0 then. -1 when a socket could not be made (nothing written),
-// 1 when it runs already, -2 for the stream-socket form.
+// Binds the three UDP sockets, writes their ports and starts the thread; 0 then. -1 when a socket
+// could not be made (nothing written), 1 when it runs already. Without use_udp: one TCP socket
+// whose port is the data port (the others 0), taking one peer's packets framed as "$", channel
+// 0, a 16-bit big-endian length and the packet, each in the next turn; no audio_init then, and
+// the slots get no stream handle.
 int raop_rtp_start(raop_rtp_t* rtp, int use_udp, unsigned short control_rport,
                    unsigned short timing_rport, unsigned short* control_lport,
                    unsigned short* timing_lport, unsigned short* data_lport);

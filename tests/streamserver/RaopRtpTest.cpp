@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioRecorder.h"
+#include "RtspTestServer.h"
 #include "fakereceiver/FakeAudioStream.h"
 #include "streamserver/aac_eld.h"
 #include "streamserver/logger.h"
@@ -198,7 +199,7 @@ TEST_F(RaopRtp, AacEldAudioDecodesToTheToneSent) {
     EXPECT_LT(other, sent / 50);
 }
 
-TEST_F(RaopRtp, StartTwiceAndTheStreamSocketFormAreRefused) {
+TEST_F(RaopRtp, AStartWhileRunningIsRefusedAndAStoppedReceiverStartsAnew) {
     make(4);
     start();
     Ports again;
@@ -207,8 +208,40 @@ TEST_F(RaopRtp, StartTwiceAndTheStreamSocketFormAreRefused) {
     raop_rtp_stop(rtp_.get());
     raop_rtp_stop(rtp_.get());  // stopped already: nothing
     EXPECT_EQ(recorder_.calls("destroy").size(), 1u);
-    EXPECT_EQ(raop_rtp_start(rtp_.get(), 0, 0, 0, &again.control, &again.timing, &again.data), -2);
-    // A stopped receiver starts anew.
     start();
     ASSERT_TRUE(recorder_.waitFor("init", 2));
+}
+
+// The stream-socket form: one peer's framed packets, each in the next turn, without audio_init;
+// a frame that does not start with "$" and channel 0 ends the stream.
+TEST_F(RaopRtp, FramedPacketsOverAStreamSocket) {
+    make(4);
+    allow("127.0.0.1");
+    Ports ports;
+    ASSERT_EQ(raop_rtp_start(rtp_.get(), 0, 0, 0, &ports.control, &ports.timing, &ports.data), 0);
+    EXPECT_EQ(ports.control, 0);
+    EXPECT_EQ(ports.timing, 0);
+    ASSERT_NE(ports.data, 0);
+    auto framed = [](const std::string& packet) {
+        return std::string("$") + '\0' + char(packet.size() >> 8) + char(packet.size() & 0xff) +
+               packet;
+    };
+    TestClient client(ports.data);
+    ASSERT_TRUE(client.connected());
+    // Numbers out of order do not matter here: each packet takes the next turn.
+    const std::string stream = framed(kavora::fake::rtpPacket(9, 0, 1, "first")) +
+                               framed(kavora::fake::rtpPacket(3, 0, 1, "second")) +
+                               framed(kavora::fake::rtpPacket(7, 0, 1, std::string(1500, 'x')));
+    for (size_t at = 0; at < stream.size(); at += 700)
+        ASSERT_TRUE(client.send(stream.substr(at, 700)));
+    // This form has no stream handle: the recorder marks the slots' null handle as wrong.
+    ASSERT_TRUE(recorder_.waitFor("process with a wrong handle", 3));
+    client.send(std::string("X\0\0\0", 4));
+    ASSERT_TRUE(recorder_.waitFor("destroy with a wrong handle", 1));
+    const auto calls = recorder_.calls();
+    EXPECT_TRUE(recorder_.calls("init").empty());
+    std::vector<std::string> audio;
+    for (const AudioCall& call : calls)
+        if (call.slot.rfind("process", 0) == 0) audio.push_back(call.bytes.substr(0, 6));
+    EXPECT_EQ(audio, (std::vector<std::string>{"first", "second", "xxxxxx"}));
 }
