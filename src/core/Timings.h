@@ -36,6 +36,7 @@ class UserDefaults;
     X(previewAfterKey, 500)         /* an asked-for preview, once focused */       \
     X(byomStopDelay, 1000)          /* camera bridge ends after a disconnect */    \
     X(interactionTipTimeout, 11000) /* a request waits for the moderator */        \
+    X(authConnectTimeout, 6000)     /* the authorization session's connect */      \
     /* mirroring */                                                                \
     X(mirrorHeartbeat, 1000)                                                       \
     X(mirrorConnectTimeout, 4000)                                                  \

@@ -16,6 +16,7 @@
 #include "session/LinkQuality.h"
 #include "session/ModeratorPolicy.h"
 #include "session/NullSessionParts.h"
+#include "session/SessionAuthorization.h"
 #include "session/SessionControlMessages.h"
 #include "session/SessionModerator.h"
 #include "session/SessionView.h"
@@ -38,7 +39,7 @@ ConnectedSession::ConnectedSession(SessionView& view, SessionServices services, 
     moderator_ = madeBy(services_.moderator, *this);
     if (!moderator_) moderator_ = std::make_unique<SessionModerator>(*this);
     authorization_ = madeBy(services_.authorization, *this);
-    if (!authorization_) authorization_ = std::make_unique<NullAuthorizationSession>();
+    if (!authorization_) authorization_ = std::make_unique<SessionAuthorization>(*this);
     fileSharing_ = madeBy(services_.fileSharing, *this);
     if (!fileSharing_) fileSharing_ = std::make_unique<NullFileSharing>();
     byom_ = services_.byom ? services_.byom : &BYOMManager::getInstance();

@@ -76,6 +76,7 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"previewAfterKey", t.previewAfterKey, 500},
         {"byomStopDelay", t.byomStopDelay, 1000},
         {"interactionTipTimeout", t.interactionTipTimeout, 11000},
+        {"authConnectTimeout", t.authConnectTimeout, 6000},
         // mirroring
         {"mirrorHeartbeat", t.mirrorHeartbeat, 1000},
         {"mirrorConnectTimeout", t.mirrorConnectTimeout, 4000},

@@ -96,6 +96,11 @@ void ReceiverPorts::startCameraControlPorts(bool first) {
     NetworkPorts::current().byomControlSecond = cameraMonitor.port();
 }
 
+void ReceiverPorts::startAuthorizationPort() {
+    listen(authorization);
+    NetworkPorts::current().authorization = authorization.port();
+}
+
 void ReceiverPorts::startCastPorts(const QString& h264Path) {
     cast = std::make_unique<CastPorts>();
     listen(cast->mirror);

@@ -7,6 +7,7 @@
 
 #include "fakereceiver/FakeByomControlPort.h"
 #include "fakereceiver/FakeCameraMonitorPort.h"
+#include "fakereceiver/FakeAuthorizationPort.h"
 #include "fakereceiver/FakeCommandPort.h"
 #include "fakereceiver/FakeDirectCastPort.h"
 #include "fakereceiver/FakeDiscoveryResponder.h"
@@ -55,6 +56,8 @@ public:
     void startCommandPort();
     // The session-control and direct-cast ports.
     void startSessionPorts();
+    // The authorization port of receivers without the session-control channel.
+    void startAuthorizationPort();
     // The cast's ports: the mirroring control port, whose audio SETUP names the RTP recorder as
     // the data port, the mirror stream (its H.264 appended to h264Path) and remote control.
     void startCastPorts(const QString& h264Path);
@@ -76,6 +79,7 @@ public:
     fake::FakeDirectCastPort directCast;
     fake::FakeByomControlPort cameraControl;
     fake::FakeCameraMonitorPort cameraMonitor;
+    fake::FakeAuthorizationPort authorization;
     std::unique_ptr<CastPorts> cast;  // made by startCastPorts
 
 private:
