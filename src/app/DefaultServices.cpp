@@ -117,9 +117,9 @@ private:
 
 class StreamPlayerAdapter final : public PreviewAudioPlayer {
 public:
-    explicit StreamPlayerAdapter(const PcmFormat& f)
+    StreamPlayerAdapter(const PcmFormat& f, const MakePcmOutputQueue& makeOutput)
         : player_(static_cast<std::int64_t>(f.sampleRate), f.formatID, f.formatFlags,
-                  f.channelsPerFrame, f.bitsPerChannel, f.framesPerPacket) {}
+                  f.channelsPerFrame, f.bitsPerChannel, f.framesPerPacket, makeOutput) {}
     void stop() override { player_.stop(); }
 
 private:
@@ -199,8 +199,9 @@ StartupServices StartupServices::defaults(const PlatformServices& platform) {
     s.receiverService.makeDecoder = [makeSession = platform.makeVideoDecoder] {
         return std::make_shared<H264DecoderAdapter>(makeSession);
     };
-    s.receiverService.makeAudioPlayer = [](const PcmFormat& format) {
-        return std::make_unique<StreamPlayerAdapter>(format);
+    s.receiverService.makeAudioPlayer = [makeOutput =
+                                             platform.makePcmOutputQueue](const PcmFormat& format) {
+        return std::make_unique<StreamPlayerAdapter>(format, makeOutput);
     };
     s.receiverService.service = RaopServiceApi::real();
     s.makeUpdateController = [] { return kavora::makeUpdateController(); };

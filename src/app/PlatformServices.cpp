@@ -35,6 +35,7 @@ PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
     };
     p.makeIcmpEchoClient = [] { return kavora::makeIcmpEchoClient(); };
     p.makeVideoDecoder = makeH264VideoDecoder;
+    p.makePcmOutputQueue = makePulsePcmOutputQueue;
 
     p.cast.video.makeScreenSource = [display] { return makeX11ScreenSource(display); };
     p.cast.video.mainScreenRect = [display] { return x11PrimaryMonitorRect(display); };

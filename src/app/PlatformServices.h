@@ -16,6 +16,7 @@
 #include "platform/IcmpEchoClient.h"
 #include "platform/IdleInhibitor.h"
 #include "platform/LocationAuthorization.h"
+#include "platform/PcmOutputQueue.h"
 #include "platform/SettingsOpener.h"
 #include "platform/SleepSource.h"
 #include "platform/VideoDecoder.h"
@@ -39,8 +40,9 @@ struct PlatformServices {
     std::function<std::unique_ptr<SleepSource>(SleepSource::Handler, QString* error)> watchSleep;
     std::function<std::unique_ptr<IcmpEchoClient>()> makeIcmpEchoClient;
     CastDesktop cast;
-    // The host preview's decoding sessions.
+    // The host preview's decoding sessions and its player's sound output.
     MakeVideoDecoder makeVideoDecoder;
+    MakePcmOutputQueue makePcmOutputQueue;
 
     // Linux: the X display named by xDisplay (empty: $KAVORA_CAPTURE_DISPLAY, else the session's
     // $DISPLAY) for capture, remote control and the display probe; NetworkManager and logind on

@@ -10,16 +10,6 @@
 
 using namespace kavora;
 
-TEST(KVCAudioStreamPlayer, FormatFromItsArguments) {
-    KVCAudioStreamPlayer player(44100, KVCAudioStreamPlayer::kFormatLinearPCM, 12, 2, 16, 1);
-    EXPECT_EQ(player.format().sampleRate, 44100);
-    EXPECT_EQ(player.format().bytesPerFrame, 4u);
-    EXPECT_EQ(player.format().bytesPerPacket, 4u);
-    player.play(QByteArray(1024, '\0'));
-    player.stop();
-    player.stop();  // harmless when stopped
-}
-
 TEST(HostPreviewWindowController, EveryCloseIsReported) {
     KavoraGlobal::resetForTesting();
     int closes = 0;

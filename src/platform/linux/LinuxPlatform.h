@@ -17,6 +17,7 @@
 #include "platform/IdleInhibitor.h"
 #include "platform/InputInjector.h"
 #include "platform/LocationAuthorization.h"
+#include "platform/PcmOutputQueue.h"
 #include "platform/PointerTracker.h"
 #include "platform/ScreenSource.h"
 #include "platform/SettingsOpener.h"
@@ -55,6 +56,10 @@ std::unique_ptr<SettingsOpener> makeDesktopSettingsOpener();
 std::unique_ptr<AudioOutputs> makePulseAudioOutputs();
 // A null sink of the sound server, whose monitor is recorded and sent on.
 std::unique_ptr<VirtualAudioDevice> makePulseVirtualAudioDevice();
+// A playback stream on the same server (a MakePcmOutputQueue).
+std::unique_ptr<PcmOutputQueue> makePulsePcmOutputQueue(const PcmOutputFormat& format,
+                                                        PcmOutputQueue::BufferDone onDone,
+                                                        QString* error);
 // Recording of the sound server's sources, from the same server.
 std::unique_ptr<AudioCapture> makePulseAudioCapture();
 
