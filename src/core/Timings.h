@@ -57,7 +57,12 @@ class UserDefaults;
     X(byomIoTimeout, 3000)         /* one send or one receive */                   \
     X(byomHeartbeat, 1000)         /* first type: one heartbeat this often */      \
     X(byomNap, 100)                /* the threads' nap between passes */           \
-    X(byomAvailabilityCheck, 1500) /* second type: the camera is asked this often */
+    X(byomAvailabilityCheck, 1500) /* second type: camera asked this often */      \
+    /* file sharing */                                                             \
+    X(receiveFileAnswer, 10000)   /* an offer waits this long for the user */      \
+    X(receiverLogWindow, 10000)   /* the receiver's log is asked this long */      \
+    X(receiverLogRequest, 10000)  /* one request for the receiver's log */         \
+    X(receiverLogRetryPause, 200) /* between two such requests */
 
 struct Timings {
 #define KAVORA_TIMING_FIELD(name, value) std::int64_t name = value;

@@ -98,6 +98,10 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"byomHeartbeat", t.byomHeartbeat, 1000},
         {"byomNap", t.byomNap, 100},
         {"byomAvailabilityCheck", t.byomAvailabilityCheck, 1500},
+        {"receiveFileAnswer", t.receiveFileAnswer, 10000},
+        {"receiverLogWindow", t.receiverLogWindow, 10000},
+        {"receiverLogRequest", t.receiverLogRequest, 10000},
+        {"receiverLogRetryPause", t.receiverLogRetryPause, 200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

@@ -185,7 +185,8 @@ TEST_F(FilrEdoreServerTest, RefusesEverythingButTheSharedFile) {
     QTcpSocket raw;
     raw.connectToHost(QStringLiteral("127.0.0.1"), server_->port());
     ASSERT_TRUE(raw.waitForConnected(5000));
-    raw.write("GET /File%20System/etc/hostname HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n");
+    raw.write(
+        "GET /File%20System/etc/hostname HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n");
     EXPECT_TRUE(raw.waitForDisconnected(5000));
     EXPECT_TRUE(raw.readAll().startsWith("HTTP/1.1 400"));
 
