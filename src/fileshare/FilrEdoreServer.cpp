@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <QFile>
 
 #include "core/Logger.h"
@@ -97,7 +100,15 @@ bool FilrEdoreServer::start() {
         return false;
     }
     boundPort_ = static_cast<std::uint16_t>(port);
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // Returns once the loop runs (or has ended): a stop before it runs would go unseen.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([server = server_.get(), ended] {
+        server->listen_after_bind();
+        *ended = true;
+    });
+    while (!server_->is_running() && !*ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     KVLogInfo("the file server listens on port {}", boundPort_);
     return true;
 }

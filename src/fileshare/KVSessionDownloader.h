@@ -42,6 +42,8 @@ public:
                         Completion completion, QString cacheFolder);
     ~KVSessionDownloader() override;
 
+    void setCompletion(Completion completion) { completion_ = std::move(completion); }
+
     void start();
     void suspend();
     // Ends the download; the completion then reports kCancelled.

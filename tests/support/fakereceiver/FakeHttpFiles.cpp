@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <QFile>
 #include <charconv>
 
@@ -35,6 +38,8 @@ FakeHttpFiles::~FakeHttpFiles() {
 
 bool FakeHttpFiles::listen(const QString& address, std::uint16_t port) {
     server_ = std::make_unique<httplib::Server>();
+    // One answer per connection, so that a stop never waits for an idle client to go.
+    server_->set_keep_alive_max_count(1);
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         requests_.push_back({req.target, req.get_header_value("Range")});
@@ -76,7 +81,15 @@ bool FakeHttpFiles::listen(const QString& address, std::uint16_t port) {
         return false;
     }
     port_ = static_cast<std::uint16_t>(bound);
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // Returns once the loop runs (or has ended): a stop before it runs would go unseen.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([server = server_.get(), ended] {
+        server->listen_after_bind();
+        *ended = true;
+    });
+    while (!server_->is_running() && !*ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 
