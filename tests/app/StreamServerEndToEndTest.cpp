@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/ReceiverService.h"
-#include "byom/NullBYOMManager.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
@@ -19,6 +18,7 @@
 #include "fakereceiver/FakeStreamPusher.h"
 #include "platform/UserDefaults.h"
 #include "streamserver/mirror_packet_header.h"
+#include "support/NullBYOMManager.h"
 #include "support/TestUtil.h"
 
 namespace kavora {
