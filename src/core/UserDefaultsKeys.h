@@ -32,6 +32,9 @@ inline constexpr char kKavoraStreamServerKeyFile[] = "KavoraStreamServerKeyFile"
 inline constexpr char kKavoraStreamServerHardwareAddress[] = "KavoraStreamServerHardwareAddress";
 // bool; absent: never asked. Whether the receiver may drive the pointer and keyboard.
 inline constexpr char kKavoraRemoteControlConsent[] = "KavoraRemoteControlConsent";
+// integer; absent or 0: kDefaultVideoEncoderThreads. Threads of the software video encoder
+// (1 to 16), for a machine where the default does not hold the frame rate or costs too much.
+inline constexpr char kKavoraVideoEncoderThreads[] = "KavoraVideoEncoderThreads";
 
 // Values of "KavoraClientFirstTimeInstall" and "KavoraFirstTimeInstallPkg".
 inline constexpr char kIsFirstTimeInstall[] = "isFirstTimeInstall";

@@ -7,6 +7,7 @@
 #include "mirroring/H264Packet.h"
 #include "mirroring/KeyFramePolicy.h"
 #include "mirroring/MirrorPacket.h"
+#include "mirroring/RepeatSharpening.h"
 #include "mirroring/StillScreenRepeat.h"
 #include "platform/ThreadName.h"
 
@@ -74,7 +75,8 @@ void CapturePipeline::loop(Run run) {
         encoding_ = false;
         encodeStopping_ = false;
     }
-    std::thread encodeThread([this, e = encoder.get()] { encodeLoop(e); });
+    std::thread encodeThread(
+        [this, e = encoder.get(), fps = run.encoder.fps] { encodeLoop(e, fps); });
 
     const int fps = std::max(run.encoder.fps, 1);
     const auto period = std::chrono::nanoseconds(1000000000LL / fps);
@@ -164,9 +166,12 @@ bool CapturePipeline::submit(std::shared_ptr<const EncoderPicture> picture,
     return true;
 }
 
-void CapturePipeline::encodeLoop(VideoEncoder* encoder) {
+void CapturePipeline::encodeLoop(VideoEncoder* encoder, int fps) {
     setCurrentThreadName("videoEncode");
     std::vector<EncodedSample> samples;
+    RepeatSharpening sharpening(fps);
+    // Held, so that a picture made later cannot be taken for it by its address.
+    std::shared_ptr<const EncoderPicture> last;
     for (;;) {
         std::shared_ptr<const EncoderPicture> picture;
         Clock::time_point grabbedAt;
@@ -187,8 +192,11 @@ void CapturePipeline::encodeLoop(VideoEncoder* encoder) {
         }
         const bool force = policy_->decide(mirrorTickMs());
         if (force) KVSysLog("req  idr ");
+        const EncodeHints hints{.keyFrame = force,
+                                .unchanged = sharpening.unchanged(picture == last, force)};
+        last = picture;
         samples.clear();
-        if (!encoder->encode(*picture, force, &samples)) {
+        if (!encoder->encode(*picture, hints, &samples)) {
             if (++encodeErrors_ == 1) KVLogError("frame not encoded: {}", encoder->lastError());
             continue;
         }

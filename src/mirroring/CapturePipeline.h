@@ -2,8 +2,9 @@
 // The capture threads of a cast. "videoData": at every frame time it grabs the capture rectangle
 // when the screen changed, or repeats the last picture once the screen has stood still for two
 // frame times; every picture passes the frame gate and is converted to the encoded size there.
-// "videoEncode": takes the newest converted picture, decides on a key frame, encodes it and hands
-// the packets to the writer, while the next picture is grabbed and converted. At most one
+// "videoEncode": takes the newest converted picture, decides on a key frame, encodes it (a repeat
+// as unchanged once it has been sharpened for a second: RepeatSharpening) and hands the packets
+// to the writer, while the next picture is grabbed and converted. At most one
 // picture waits for the encoder; a tick that finds one waiting waits for the encoder to take it
 // (up to a frame time, then the tick is skipped). The
 // last full-resolution picture stays kept across runs, so a repeat after a size change is scaled
@@ -85,7 +86,7 @@ private:
     bool submit(std::shared_ptr<const EncoderPicture> picture, Clock::time_point grabbedAt);
     // Whether no picture waits for the encoder, after waiting up to wait for it to be taken.
     bool encoderIdle(std::chrono::nanoseconds wait);
-    void encodeLoop(VideoEncoder* encoder);
+    void encodeLoop(VideoEncoder* encoder, int fps);
     void send(VideoEncoder& encoder, std::vector<EncodedSample>& samples,
               Clock::time_point grabbedAt);
 

@@ -1,11 +1,14 @@
 #include "mirroring/VideoDisplaySession.h"
 
+#include <algorithm>
+
 #include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
 #include "core/Logger.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "core/UserDefaultsKeys.h"
 #include "core/VirtualDisplayRect.h"
 #include "mirroring/EncoderSettings.h"
 #include "mirroring/KVVirtualExtendDisplay.h"
@@ -156,6 +159,9 @@ void VideoDisplaySession::startScreenCapture() {
     run.encoder.dataRateLimitBytes = rates.dataRateLimitBytes;
     run.encoder.dataRateLimitSeconds = rates.dataRateLimitSeconds;
     run.encoder.maxKeyFrameInterval = kMaxKeyFrameInterval;
+    run.encoder.threads = static_cast<int>(std::clamp<qint64>(
+        UserDefaults::standard().integerForKey(QString::fromLatin1(kKavoraVideoEncoderThreads)), 0,
+        16));
     run.makeEncoder = env_.makeEncoder;
     run.safeModeKey = SafeModeKey::fromDefaults(UserDefaults::standard());
     if (isCastSourceExtendDisplay_) {

@@ -18,7 +18,20 @@ struct VideoEncoderConfig {
     std::int64_t dataRateLimitBytes = 0;
     std::int64_t dataRateLimitSeconds = 1;
     std::int64_t maxKeyFrameInterval = 0;  // frames; 0: the encoder's default
-    int threads = 0;                       // 0: up to 8, by the machine
+    int threads = 0;                       // 0: kDefaultVideoEncoderThreads, at most the cores
+};
+
+// The software encoder's threads when no setting says otherwise: measured by bench/run-mirror
+// (see bench/README.md), more threads cost CPU in wake-ups without holding the rate any better.
+inline constexpr int kDefaultVideoEncoderThreads = 4;
+
+// How one picture is to be coded.
+struct EncodeHints {
+    bool keyFrame = false;  // an IDR
+    // The same picture as the last one, already sent often enough to look its best: coded as
+    // "nothing changed" (skipped blocks, a few bytes) instead of refining it again. Ignored for a
+    // key frame, which always carries the whole picture.
+    bool unchanged = false;
 };
 
 // One encoded frame: NAL units behind 4-byte big-endian lengths.
@@ -54,7 +67,7 @@ public:
     virtual std::shared_ptr<const EncoderPicture> convert(const BgraPicture& picture,
                                                           QString* error = nullptr) = 0;
     // Encodes a picture that this encoder converted; appends what the encoder gives out now.
-    virtual bool encode(const EncoderPicture& picture, bool forceKeyFrame,
+    virtual bool encode(const EncoderPicture& picture, const EncodeHints& hints,
                         std::vector<EncodedSample>* out) = 0;
     // Completes the pending frames.
     virtual void finish(std::vector<EncodedSample>* out) = 0;

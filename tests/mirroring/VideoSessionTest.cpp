@@ -8,6 +8,7 @@
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
 #include "core/Timings.h"
+#include "core/UserDefaultsKeys.h"
 #include "core/VirtualDisplayRect.h"
 #include "fakereceiver/FakeMirrorSink.h"
 #include "mirroring/EncoderSettings.h"
@@ -15,6 +16,7 @@
 #include "mirroring/MirrorFakes.h"
 #include "mirroring/SafeModeScramble.h"
 #include "mirroring/VideoDisplaySession.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "streamserver/mirror_packet_header.h"
 #include "support/TestUtil.h"
@@ -348,6 +350,43 @@ long residentKb() {
     if (!statm.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
+}
+
+struct ThreadsCase {
+    const char* why;
+    std::optional<qint64> stored;
+    int expected;  // in the encoder's configuration; 0: the encoder's default
+};
+const ThreadsCase kThreadsCases[] = {
+    {"absent: the default", std::nullopt, 0},
+    {"a count of one's own", 2, 2},
+    {"too many: capped", 99, 16},
+    {"below one: the default", -3, 0},
+};
+
+TEST_F(VideoSessionTest, TheEncoderThreadsSettingReachesTheEncoder) {
+    listen();
+    const QString key = QString::fromLatin1(kKavoraVideoEncoderThreads);
+    for (const auto& c : kThreadsCases) {
+        SCOPED_TRACE(c.why);
+        if (c.stored)
+            UserDefaults::standard().setInteger(key, *c.stored);
+        else
+            UserDefaults::standard().removeObjectForKey(key);
+        auto seen = std::make_shared<std::atomic<int>>(-1);
+        VideoSessionEnvironment env = environment();
+        env.makeEncoder = [seen](const VideoEncoderConfig& config) {
+            *seen = config.threads;
+            return makeVideoEncoder(config);
+        };
+        startSession(std::move(env));
+        ASSERT_TRUE(test::waitUntil([&] { return *seen >= 0; }));
+        EXPECT_EQ(*seen, c.expected);
+        session_->stopMirror();
+        ASSERT_TRUE(test::waitUntil([&] { return !session_->isBusy(); }));
+        session_.reset();
+    }
+    UserDefaults::standard().removeObjectForKey(key);
 }
 
 TEST_F(VideoSessionTest, ASlowReaderMakesFramesDropWhileMemoryStaysBounded) {

@@ -221,6 +221,37 @@ TEST_F(X11CaptureTest, AStillScreenRepeatsUntilDamageSaysItChanged) {
     EXPECT_TRUE(statuses_.empty());
 }
 
+TEST_F(X11CaptureTest, RepeatsOfAStillScreenShrinkToAFewBytesAndAChangeStillShowsInFull) {
+    test::X11Painter painter(testDisplay(), QRect(0, 0, 640, 360), 0x808080);
+    ASSERT_TRUE(painter.ok());
+    startSession(QRect(0, 0, 640, 360));  // 20 frames a second
+    const CaptureStats& stats = session_->captureStats();
+    // A second of sharpening repeats, then the ones coded as unchanged.
+    ASSERT_TRUE(test::waitUntil([&] { return stats.framesRepeated >= 32; }, 30000));
+    const int stillFrames = countType(sink_.packets(), MIRROR_PACKET_SCREEN_FRAME);
+    painter.fill(QRect(200, 100, 200, 150), 0xffffff);
+    ASSERT_TRUE(waitForFrames(stillFrames + 6));
+    stop();
+
+    std::vector<std::uint32_t> sizes;
+    for (const Packet& p : sink_.packets())
+        if (p.type == MIRROR_PACKET_SCREEN_FRAME) sizes.push_back(p.length);
+    ASSERT_GE(stillFrames, 30);
+    // The last still ones were coded as unchanged; the change is coded in full (a flat white
+    // block is small too, so only relative to them).
+    const std::uint32_t stillMost =
+        *std::max_element(sizes.begin() + stillFrames - 6, sizes.begin() + stillFrames);
+    EXPECT_LT(stillMost, 400u);
+    EXPECT_GT(*std::max_element(sizes.begin() + stillFrames, sizes.end()), 2 * stillMost);
+    QString errors;
+    EXPECT_EQ(test::probeFrames(h264Path(), &errors).size(), sizes.size());
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+    const GreyPicture picture = lastFrame(h264Path(), dir_.file("last.pgm"));
+    ASSERT_EQ(picture.width, 640);
+    EXPECT_GT(picture.at(300, 175), 220);  // the change, at the receiver
+    EXPECT_NEAR(picture.at(100, 300), 128, 12);
+}
+
 TEST_F(X11CaptureTest, AChangeDrawnBetweenTheCheckAndTheGrabIsReportedAtTheNextCheck) {
     // At a steady rate a change often lands just after the check for damage and before the
     // grab; each must still be reported by the next check, or every second frame goes unseen.

@@ -76,7 +76,8 @@ public:
         }
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int threads = config.threads;
-        if (threads <= 0) threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+        if (threads <= 0)
+            threads = std::clamp(QThread::idealThreadCount(), 1, kDefaultVideoEncoderThreads);
         c->thread_count = threads;
 
         if (hardware_) {
@@ -123,8 +124,9 @@ public:
         return converted;
     }
 
-    bool encode(const EncoderPicture& picture, bool forceKeyFrame,
+    bool encode(const EncoderPicture& picture, const EncodeHints& hints,
                 std::vector<EncodedSample>* out) override {
+        const bool forceKeyFrame = hints.keyFrame;
         const auto* converted = dynamic_cast<const AvPicture*>(&picture);
         if (!converted) return false;
         // A reference of its own: the picture itself stays as it is, for repeats.
@@ -139,6 +141,7 @@ public:
         } else if (av_frame_ref(input.get(), converted->frame.get()) < 0) {
             return false;
         }
+        if (hints.unchanged && !forceKeyFrame && !markUnchanged(input.get())) return false;
         input->pts = nextPts_++;
         input->pict_type = forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         input->key_frame = forceKeyFrame ? 1 : 0;
@@ -184,6 +187,22 @@ private:
         ctx_->pix_fmt = AV_PIX_FMT_VAAPI;
         ctx_->hw_frames_ctx = frames;  // the context owns it now
         av_opt_set_int(ctx_->priv_data, "async_depth", 1, 0);
+        return true;
+    }
+
+    // The whole picture as a region of the coarsest quantisation: every block of a picture equal
+    // to the last one comes out skipped, and the encoder spends neither bits nor time refining.
+    bool markUnchanged(AVFrame* frame) {
+        AVFrameSideData* data = av_frame_new_side_data(frame, AV_FRAME_DATA_REGIONS_OF_INTEREST,
+                                                       sizeof(AVRegionOfInterest));
+        if (!data) return false;
+        auto* region = reinterpret_cast<AVRegionOfInterest*>(data->data);
+        region->self_size = sizeof(AVRegionOfInterest);
+        region->top = 0;
+        region->bottom = config_.height;
+        region->left = 0;
+        region->right = config_.width;
+        region->qoffset = AVRational{1, 1};
         return true;
     }
 
