@@ -68,7 +68,18 @@ void ConnectHandshake::beginAttempt() {
     KavoraGlobal::setIsConnectByPin(false);
     KavoraGlobal::setConnectPin(QString());
     reader_.reset();
+    attemptSockets_.clear();
     attempt_ = Attempt::Running;
+}
+
+void ConnectHandshake::keepAttemptSocket(const KavoraGlobal::SocketPtr& socket) {
+    if (socket) attemptSockets_.push_back(socket);
+}
+
+bool ConnectHandshake::isAttemptSocket(const AsyncSocket* socket) const {
+    for (const std::weak_ptr<AsyncSocket>& kept : attemptSockets_)
+        if (const auto alive = kept.lock(); alive && alive.get() == socket) return true;
+    return false;
 }
 
 void ConnectHandshake::connectFromList(const DevicePtr& device) {
@@ -178,6 +189,7 @@ KavoraGlobal::SocketPtr ConnectHandshake::adjustSockConfig(const QString& addres
         if (isList()) seams_.windows->showPinOrIpTimeoutWindow();
         return nullptr;
     }
+    keepAttemptSocket(socket);
     KavoraGlobal::auth();
     return socket;
 }

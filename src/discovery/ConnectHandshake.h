@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Device.h"
 #include "core/KavoraGlobalSockets.h"
@@ -148,6 +149,9 @@ private:
     bool isList() const { return kind_ == HandshakeScreenKind::DeviceList; }
     void beginAttempt();
     void endAttempt() { attempt_ = Attempt::None; }
+    // The sockets the running attempt opened: errors of any other socket open no window.
+    void keepAttemptSocket(const KavoraGlobal::SocketPtr& socket);
+    bool isAttemptSocket(const AsyncSocket* socket) const;
     bool eitherCancelFlag() const { return isCancelConnectByIp_ || isCancelConnectByPin_; }
     void setCancelFlags(bool isIp);
     // The IP and PIN flags, the stored PIN, the connecting flag, the input-empty tip and the
@@ -187,6 +191,7 @@ private:
     PinCode pinCode_;
     QTimer whetherGetDeviceNameTimer_;
     KavoraGlobal::SocketPtr openedCommandSocket_;
+    std::vector<std::weak_ptr<AsyncSocket>> attemptSockets_;
     DevicesManager* historyDeviceManager_ = nullptr;  // only whether; the history screen's
     std::shared_ptr<SessionScreen> connectSucceedViewController_;
     MessageFramer reader_{MessageFramer::Framing::Replies};

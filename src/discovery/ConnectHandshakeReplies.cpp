@@ -89,6 +89,7 @@ void ConnectHandshake::askProductType() {
         endAttempt();
         return;
     }
+    keepAttemptSocket(openedCommandSocket_);
     attempt_ = Attempt::AskingProductType;
     askServerInfo(openedCommandSocket_);
 }
@@ -241,9 +242,18 @@ void ConnectHandshake::onServerInfo(const CommandReply& reply) {
     connectCheck();
 }
 
-void ConnectHandshake::socketDidDisconnect(AsyncSocket*, const std::optional<SocketError>& error) {
-    isSocketConnectSucceed_ = false;
+void ConnectHandshake::socketDidDisconnect(AsyncSocket* sock,
+                                           const std::optional<SocketError>& error) {
     KVLogInfo("{}", isList() ? "showDeviceViewController_didDisConnectToHost" : "disconnect");
+    // A socket of an attempt that is over (a refused one that the receiver closes later) tells
+    // the current attempt nothing, and opens no window.
+    if (!isAttemptSocket(sock)) {
+        if (error)
+            KVLogInfo("command socket of an earlier attempt ended: {}",
+                      socketErrorKindName(error->kind));
+        return;
+    }
+    isSocketConnectSucceed_ = false;
     // Without an error this side closed the socket on purpose.
     if (error) socketError(*error);
 }

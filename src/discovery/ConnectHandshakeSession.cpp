@@ -40,6 +40,12 @@ void ConnectHandshake::connectActionForConfirm() {
         seams_.handOver->stopDeviceSearch();
     }
     connectSucceedViewController_->setConnectSucceedDelegate([this] { disConnectOperator(); });
+    // The session has started: no tip of an attempt stays over it, and what the attempts'
+    // sockets report from now on opens none.
+    closeConnectTip();
+    seams_.windows->closeFailureTips();
+    endAttempt();
+    if (searchHandshake_) searchHandshake_->endAttempt();
 }
 
 void ConnectHandshake::endSession() {

@@ -43,6 +43,8 @@ public:
     virtual void showPinOrIpFailWindow(const QString& reEnterIdentifier, bool hideTitle) = 0;
     // The tip for a receiver to which no socket could be made.
     virtual void showPinOrIpTimeoutWindow() = 0;
+    // Closes the failure and time-out tips where they are shown (a session has started).
+    virtual void closeFailureTips() = 0;
 
     // The shared warning window, floating, run modally: returns once it has closed.
     virtual void runWarnWindowModal(const QString& text, const QString& buttonTitle,

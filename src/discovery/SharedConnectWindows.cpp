@@ -41,6 +41,14 @@ void SharedConnectWindows::showPinOrIpTimeoutWindow() {
     PinOrIpTimeoutWindowController::sharedInteractionTipWindow()->showWindow();
 }
 
+void SharedConnectWindows::closeFailureTips() {
+    PinOrIpFailWindowController* fail = PinOrIpFailWindowController::sharedInteractionTipWindow();
+    if (fail->isVisible()) fail->close();
+    PinOrIpTimeoutWindowController* timeout =
+        PinOrIpTimeoutWindowController::sharedInteractionTipWindow();
+    if (timeout->isVisible()) timeout->close();
+}
+
 void SharedConnectWindows::runWarnWindowModal(const QString& text, const QString& buttonTitle,
                                               const QString& buttonIdentifier) {
     MasterControlWarnWindowController* warning =

@@ -16,6 +16,7 @@ public:
     bool isEnterPinWindowVisible() const override;
     void showPinOrIpFailWindow(const QString& reEnterIdentifier, bool hideTitle) override;
     void showPinOrIpTimeoutWindow() override;
+    void closeFailureTips() override;
     void runWarnWindowModal(const QString& text, const QString& buttonTitle,
                             const QString& buttonIdentifier) override;
     bool isWarnWindowVisible() const override;

@@ -514,3 +514,26 @@ TEST(ConnectHandshakeSession, AfterTheHistoryScreenHandsBackTheListsDiscoveryIsS
     EXPECT_TRUE(rig.screen.events.contains("stopSearch"))
         << rig.screen.events.join(", ").toStdString();
 }
+
+// A refused PIN leaves its failure tip up; a session that starts meanwhile closes it, and the
+// refused attempt's socket, which the receiver closes afterwards, opens no tip over the session.
+TEST(ConnectHandshakeSession, AFailedAttemptsTipsNeverCoverTheSessionThatStarts) {
+    HandshakeRig rig(profileWith("140", QStringLiteral("SECRET")));
+    rig.screen.field = eightLetterPinFor(rig.net.receiver());
+    rig.list->packIpOrPinConnect();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.windows.shown("fail:pinCheckFail"); }));
+    const int refusedConnections = rig.receiver.recording().connectionCount();
+    ASSERT_GE(refusedConnections, 1);
+
+    rig.list->connectFromList(rig.listedReceiver("Kavora Room", 0x100));
+    ASSERT_EQ(rig.sessions.started(), 1);
+    EXPECT_TRUE(rig.windows.events.contains("closeFailureTips"));
+    EXPECT_FALSE(rig.list->isAttemptRunning());
+
+    rig.windows.events.clear();
+    rig.screen.content = true;  // even where the list screen still showed
+    for (int c = 1; c <= refusedConnections; ++c)
+        rig.receiver.close(c);
+    test::spin(300);
+    EXPECT_EQ(rig.windows.events, QStringList()) << rig.windows.events.join(", ").toStdString();
+}

@@ -18,7 +18,7 @@ namespace kavora::test {
 class FakeConnectWindows : public ConnectWindows {
 public:
     QStringList events;
-    bool tipVisible = false, pinVisible = false, warnVisible = false;
+    bool tipVisible = false, pinVisible = false, warnVisible = false, failureTipVisible = false;
     QString tipIdentifier;
     ConnectTipOperator* tipDelegate = nullptr;
 
@@ -44,8 +44,17 @@ public:
     void showPinOrIpFailWindow(const QString& identifier, bool hideTitle) override {
         events << "fail:" + identifier;
         if (hideTitle) events << "failTitleHidden";
+        failureTipVisible = true;
     }
-    void showPinOrIpTimeoutWindow() override { events << "timeout"; }
+    void showPinOrIpTimeoutWindow() override {
+        events << "timeout";
+        failureTipVisible = true;
+    }
+    void closeFailureTips() override {
+        if (!failureTipVisible) return;
+        failureTipVisible = false;
+        events << "closeFailureTips";
+    }
     void runWarnWindowModal(const QString& text, const QString&,
                             const QString& identifier) override {
         events << QStringLiteral("warn:%1:%2").arg(identifier, text);
