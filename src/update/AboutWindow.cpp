@@ -54,6 +54,7 @@ FlatButton* linkButton(QWidget* parent) {
 
 QImage applicationImage(int size) {
     return icons::drawIcon(size, [size](QPainter& p) {
+        p.scale(1.0 / size, 1.0 / size);  // drawIcon paints in units of the icon's size
         QPainterPath tile;
         tile.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
         p.fillPath(tile, style::kAccent);

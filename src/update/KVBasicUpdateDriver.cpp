@@ -65,11 +65,11 @@ bool exists(const QString& path) {
 KVBasicUpdateDriver::Environment KVBasicUpdateDriver::Environment::standard() {
     Environment env;
     env.cacheFolder = KavoraGlobal::appCachePath();
-    env.bundlePath = QCoreApplication::applicationDirPath();
+    env.settings = UpdateSettings::current();
+    env.bundlePath = env.settings.bundlePath;
     env.bundleName = QString::fromLatin1(kBundleName);
     env.runningVersion = QByteArray(kBundleVersion).toLongLong();
     env.processId = QCoreApplication::applicationPid();
-    env.settings = UpdateSettings::current();
     env.tools = DiskImageTools::standard();
     env.startDetached = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments, QStringLiteral("/"));

@@ -32,7 +32,7 @@ class KVBasicUpdateDriver : public std::enable_shared_from_this<KVBasicUpdateDri
 public:
     struct Environment {
         QString cacheFolder;    // the application's cache folder (its logs live there too)
-        QString bundlePath;     // the running application's folder, to be replaced
+        QString bundlePath;     // the running application's folder, to be replaced (a setting)
         QString bundleName;     // "Kavora"
         qint64 runningVersion;  // the running build number
         qint64 processId;

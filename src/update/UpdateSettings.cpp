@@ -35,6 +35,7 @@ UpdateSettings UpdateSettings::current() {
                                appDir + QStringLiteral("/../share/kavora/update-key.pem"));
     s.relaunchToolPath =
         stringOr(kKavoraUpdateRelaunchTool, appDir + QStringLiteral("/Autoupdate"));
+    s.bundlePath = stringOr(kKavoraUpdateBundlePath, appDir);
     return s;
 }
 

@@ -17,6 +17,8 @@ inline constexpr char kKavoraUpdatePlatform[] = "KavoraUpdatePlatform";         
 inline constexpr char kKavoraUpdatePublicKey[] = "KavoraUpdatePublicKey";
 // string: the relaunch tool that installs a new version and starts it
 inline constexpr char kKavoraUpdateRelaunchTool[] = "KavoraUpdateRelaunchTool";
+// string: the application's folder, which the relaunch tool replaces (absent: the executable's)
+inline constexpr char kKavoraUpdateBundlePath[] = "KavoraUpdateBundlePath";
 
 // The edition serial the service knows this edition by.
 inline constexpr char kUpdateEditionSerial[] = "50729384615027394816253049172836";
@@ -29,6 +31,7 @@ struct UpdateSettings {
     QString platform;
     QString publicKeyPath;
     QString relaunchToolPath;
+    QString bundlePath;
 
     static UpdateSettings current();
 };

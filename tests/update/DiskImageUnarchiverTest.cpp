@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <vector>
 
 #include "UnarchiverTestUtil.h"
 #include "update/KVDiskImageUnarchiver.h"
@@ -184,6 +186,38 @@ TEST(KVDiskImageUnarchiver, AFileThatIsNoImageFails) {
     EXPECT_EQ(outcome.error->code, 3000);
     EXPECT_EQ(QDir(dir.file("update")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"Kavora.dmg"});
+}
+
+// Run under ThreadSanitizer too: the work runs on pool threads, the reports on the main thread.
+TEST(KVDiskImageUnarchiverThreads, UnpackingsAtOnceEachReportInOrder) {
+    TempDir dir;
+    FakeImageTools fake(dir, makeFixture(dir));
+    std::vector<std::shared_ptr<test::UnpackOutcome>> outcomes;
+    for (int i = 0; i < 4; ++i) {
+        const QString folder = dir.file(QStringLiteral("update%1").arg(i));
+        QDir().mkpath(folder);
+        QFile(folder + "/Kavora.dmg").open(QIODevice::WriteOnly);
+        auto outcome = std::make_shared<test::UnpackOutcome>();
+        outcomes.push_back(outcome);
+        std::make_shared<KVDiskImageUnarchiver>(folder + "/Kavora.dmg", std::nullopt, fake.tools)
+            ->unarchiveWithCompletionBlock(
+                [outcome](const std::optional<UpdateError>& error) {
+                    outcome->error = error;
+                    outcome->finished = true;
+                },
+                [outcome](double value) { outcome->progress << value; });
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return std::all_of(outcomes.begin(), outcomes.end(),
+                               [](const auto& o) { return o->finished; });
+        },
+        60000));
+    for (const auto& outcome : outcomes) {
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->progress, (QList<double>{0.125, 0.5, 0.75, 1.0}));
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return fake.runs(fake.detachRecord).size() == 4; }));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "fakereceiver/FakeUpdateService.h"
 
+#include <QFile>
 #include <QUrl>
+#include <optional>
+
+#include "fakereceiver/FakeTcpService.h"
 
 namespace kavora::fake {
 namespace {
@@ -97,5 +101,61 @@ QByteArray FakeUpdateService::headerOf(const QByteArray& request, const QByteArr
     }
     return {};
 }
+
+namespace {
+
+std::optional<QByteArray> readFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+class UpdateServiceOptions : public FakeTcpService {
+public:
+    UpdateServiceOptions()
+        : FakeTcpService(QStringLiteral("update"),
+                         QStringLiteral("the update service (HTTP: the check at /app_update.php, "
+                                        "files by path)"),
+                         [] { return std::make_unique<FakeUpdateService>(); }) {}
+
+    void addOptions(QCommandLineParser& parser) override {
+        FakeTcpService::addOptions(parser);
+        parser.addOption({"update-check",
+                          "The JSON body of the check's answer (application/json, 200).", "file"});
+        parser.addOption({"update-file",
+                          "Serves a file at a path, as /PATH=FILE (for example "
+                          "/Kavora.dmg=image.sqfs and /Kavora.dmg.sig=image.sig); may be given "
+                          "several times.",
+                          "path=file"});
+    }
+
+    bool start(const QCommandLineParser& parser, const QString& address, QString* error) override {
+        if (!FakeTcpService::start(parser, address, error)) return false;
+        auto* service = static_cast<FakeUpdateService*>(port());
+        if (!service) return true;
+        if (parser.isSet("update-check")) {
+            const auto body = readFile(parser.value("update-check"), error);
+            if (!body) return false;
+            service->setCheckAnswer({200, "application/json", *body});
+        }
+        for (const QString& item : parser.values("update-file")) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            if (!item.startsWith(QLatin1Char('/')) || equals < 2) {
+                *error = QStringLiteral("not /PATH=FILE: %1").arg(item);
+                return false;
+            }
+            const auto bytes = readFile(item.mid(equals + 1), error);
+            if (!bytes) return false;
+            service->serveFile(item.left(equals), *bytes);
+        }
+        return true;
+    }
+};
+KAVORA_REGISTER_FAKE_SERVICE(UpdateServiceOptions);
+
+}  // namespace
 
 }  // namespace kavora::fake
