@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <algorithm>
 #include <vector>
 
 #include "UnarchiverTestUtil.h"
+#include "platform/MainQueue.h"
 #include "update/KVDiskImageUnarchiver.h"
 
 namespace kavora {
@@ -188,8 +190,7 @@ TEST(KVDiskImageUnarchiver, AFileThatIsNoImageFails) {
               QStringList{"Kavora.dmg"});
 }
 
-// Run under ThreadSanitizer too: the work runs on pool threads, the reports on the main thread.
-TEST(KVDiskImageUnarchiverThreads, UnpackingsAtOnceEachReportInOrder) {
+TEST(KVDiskImageUnarchiver, UnpackingsAtOnceEachReportInOrder) {
     TempDir dir;
     FakeImageTools fake(dir, makeFixture(dir));
     std::vector<std::shared_ptr<test::UnpackOutcome>> outcomes;
@@ -218,6 +219,44 @@ TEST(KVDiskImageUnarchiverThreads, UnpackingsAtOnceEachReportInOrder) {
         EXPECT_EQ(outcome->progress, (QList<double>{0.125, 0.5, 0.75, 1.0}));
     }
     EXPECT_TRUE(test::waitUntil([&] { return fake.runs(fake.detachRecord).size() == 4; }));
+}
+
+// Under ThreadSanitizer too (it cannot follow the tools' forks, so no tool runs here): reports
+// made on pool threads reach the main thread, each unpacking's in the order it made them.
+TEST(UnarchiverNotifierThreads, ReportsFromPoolThreadsArriveInOrder) {
+    constexpr int kWorks = 8;
+    constexpr int kSteps = 50;
+    std::vector<QList<double>> progress(kWorks);
+    std::vector<int> finished(kWorks, 0);
+    for (int w = 0; w < kWorks; ++w) {
+        QThreadPool::globalInstance()->start([w, &progress, &finished] {
+            const UnarchiverNotifier notifier(
+                [w, &finished](const std::optional<UpdateError>& error) {
+                    EXPECT_TRUE(MainQueue::isCurrent());
+                    finished[w] = error ? 2 : 1;
+                },
+                [w, &progress](double value) {
+                    EXPECT_TRUE(MainQueue::isCurrent());
+                    progress[w] << value;
+                });
+            for (int k = 1; k <= kSteps; ++k)
+                notifier.notifyProgress(double(k) / kSteps);
+            if (w % 2)
+                notifier.notifyFailureWithError(std::nullopt);
+            else
+                notifier.notifySuccess();
+        });
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::all_of(finished.begin(), finished.end(), [](int f) { return f != 0; }); },
+        30000));
+    QThreadPool::globalInstance()->waitForDone();
+    for (int w = 0; w < kWorks; ++w) {
+        SCOPED_TRACE(w);
+        ASSERT_EQ(progress[w].size(), kSteps);
+        EXPECT_TRUE(std::is_sorted(progress[w].begin(), progress[w].end()));
+        EXPECT_EQ(finished[w], w % 2 ? 2 : 1);
+    }
 }
 
 }  // namespace
