@@ -153,7 +153,7 @@ check("SET_PARAMETER of a volume that is no number answers 200 OK", status == "R
 
 status, headers, body = rtsp.request("FLUSH", headers={"RTP-Info": "seq=1234;rtptime=0"})
 check("FLUSH answers 200 OK", status == "RTSP/1.0 200 OK", status)
-time.sleep(0.05)  # the audio stream takes its events within 5 ms; a TEARDOWN would end it first
+time.sleep(0.5)  # the audio stream takes its events every 5 ms; a TEARDOWN would end it first
 status, headers, body = rtsp.request("RECORD")
 check("RECORD answers its latency", headers.get("audio-latency") == "3750", headers)
 status, headers, body = rtsp.request("POST", "/auth-setup", body=b"\x01\x02abc")
