@@ -43,6 +43,9 @@ fake::HandshakeProfile meetingRoom() {
 
 ApplicationRig::ApplicationRig() {
     Timings::current().discoveryInterval = 200;
+    // The camera bridge finds closed ports unless a test starts the receiver's.
+    NetworkPorts::current().byomControlFirst = closedLoopbackPort();
+    NetworkPorts::current().byomControlSecond = closedLoopbackPort();
     UserDefaults::standard().setString(kKavoraMacClientName, "Test Mac");
 }
 
