@@ -31,6 +31,7 @@
 #include "widgets/KavoraGlobalWindows.h"
 #include "widgets/LocationTipsWinController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
+#include "widgets/OtherTipWindowController.h"
 #include "widgets/SettingsMenu.h"
 
 namespace kavora {
@@ -41,7 +42,14 @@ namespace {
 void collectAppLogs() {
     const QString folder = KavoraGlobal::appCachePath();
     KavoraGlobal::deleteZipFilesInLogDirectory(folder, false);
-    KavoraGlobal::createZipLog(folder);
+    KavoraGlobal::CreateZipLogHooks hooks;
+    // A desktop without a folder handler shows nothing: the archive's path is shown instead.
+    hooks.showArchive = [](const QString& archive) {
+        OtherTipWindowController::sharedOtherTipWindow()->creatOtherTipWindow(
+            localizedFormat(QStringLiteral("LogArchive_SavedAt"), {archive}),
+            localizedString(QStringLiteral("ConfirmButton")), QStringLiteral("logArchiveSaved"));
+    };
+    KavoraGlobal::createZipLog(folder, hooks);
 }
 
 // The handshakes behind the two screens: the shared connect windows, and the session screen for

@@ -112,17 +112,17 @@ bool zipFolderAtPath(const QString& folder, const QString& destination) {
 void createZipLog(const QString& folder, const CreateZipLogHooks& hooks) {
     const QDateTime now = hooks.now ? hooks.now() : QDateTime::currentDateTime();
     const QString archive = QDir(folder).filePath(logArchiveName(now));
-    if (hooks.reveal) {
-        hooks.reveal(folder);
-    } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    }
+    const bool revealed = hooks.reveal ? hooks.reveal(folder)
+                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!revealed) KVLogWarn("the desktop could not show the log folder {}", folder);
     auto done = hooks.done;
-    QThreadPool::globalInstance()->start([folder, archive, done] {
+    auto showArchive = revealed ? nullptr : hooks.showArchive;
+    QThreadPool::globalInstance()->start([folder, archive, done, showArchive] {
         const bool ok = zipFolderAtPath(folder, archive);
-        MainQueue::async([ok, archive, done] {
+        MainQueue::async([ok, archive, done, showArchive] {
             KVSysLog("{}",
                      ok ? "Main Folder successfully zipped!" : "Main Failed to zip the folder.");
+            if (ok && showArchive) showArchive(archive);
             if (done) done(ok, archive);
         });
     });

@@ -21,9 +21,13 @@ bool zipFolderAtPath(const QString& folder, const QString& destination);
 
 // The log menu items' operation: reveals the folder, then writes "<prefix>-<now>.zip" inside it
 // on a worker thread and reports the result on the main thread (logged; done is optional).
+// Where the folder could not be shown (the desktop has no handler for folders), showArchive is
+// called with the archive once it is written, so that the user learns where it is.
 struct CreateZipLogHooks {
-    std::function<void(const QString& folder)> reveal;  // default: the desktop's file viewer
+    // True when the desktop showed the folder. Default: the desktop's file viewer.
+    std::function<bool(const QString& folder)> reveal;
     std::function<void(bool ok, const QString& archive)> done;
+    std::function<void(const QString& archive)> showArchive;
     std::function<QDateTime()> now;
 };
 void createZipLog(const QString& folder, const CreateZipLogHooks& hooks = {});

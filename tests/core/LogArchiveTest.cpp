@@ -92,7 +92,9 @@ TEST(LogArchive, CreateZipLogRevealsFirstThenReportsOnTheMainThread) {
         steps << "reveal";
         EXPECT_EQ(folder, dir.path());
         EXPECT_TRUE(QDir(dir.path()).entryList({"*.zip"}).isEmpty());  // before the archive
+        return true;
     };
+    hooks.showArchive = [&](const QString&) { steps << "showArchive"; };
     hooks.done = [&](bool ok, const QString& archive) {
         steps << (ok ? "done" : "failed");
         archivePath = archive;
@@ -104,4 +106,22 @@ TEST(LogArchive, CreateZipLogRevealsFirstThenReportsOnTheMainThread) {
     EXPECT_EQ(steps, (QStringList{"reveal", "done"}));
     EXPECT_EQ(QFileInfo(archivePath).fileName(), "KavoraMacClientLog-2026-12-19-10-00-00.zip");
     EXPECT_TRUE(QFile::exists(archivePath));
+}
+
+TEST(LogArchive, WhereTheFolderCannotBeShownTheArchivesPathIs) {
+    test::TempDir dir;
+    writeFile(dir.file("app.log"), "log\n");
+    QString shown;
+    bool finished = false;
+    KavoraGlobal::CreateZipLogHooks hooks;
+    hooks.reveal = [](const QString&) { return false; };  // no handler for folders
+    hooks.showArchive = [&](const QString& archive) {
+        EXPECT_TRUE(QFile::exists(archive));  // once written
+        shown = archive;
+    };
+    hooks.done = [&](bool, const QString&) { finished = true; };
+    KavoraGlobal::createZipLog(dir.path(), hooks);
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(QFileInfo(shown).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_TRUE(shown.endsWith(".zip"));
 }

@@ -47,7 +47,7 @@ protected:
         hooks.now = [] { return kClick; };
         hooks.createZipLog = [&](const QString& folder) {
             KavoraGlobal::CreateZipLogHooks zip;
-            zip.reveal = [](const QString&) {};
+            zip.reveal = [](const QString&) { return true; };
             zip.done = [&](bool ok, const QString& path) {
                 EXPECT_TRUE(ok);
                 archive = path;
