@@ -128,6 +128,7 @@ public:
     StreamPlayerAdapter(const PcmFormat& f, const MakePcmOutputQueue& makeOutput)
         : player_(static_cast<std::int64_t>(f.sampleRate), f.formatID, f.formatFlags,
                   f.channelsPerFrame, f.bitsPerChannel, f.framesPerPacket, makeOutput) {}
+    void play(const QByteArray& pcm) override { player_.play(pcm); }
     void stop() override { player_.stop(); }
 
 private:

@@ -2,6 +2,7 @@
 // What the receiver service needs of the host preview: the receiver-screen decoder and the
 // player for the receiver's sound. The host-preview library provides both (H264Decoder,
 // KVCAudioStreamPlayer); the application adapts them to these interfaces.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ struct PcmFormat {
 class PreviewAudioPlayer {
 public:
     virtual ~PreviewAudioPlayer() = default;
+    // Queues PCM of the announced format.
+    virtual void play(const QByteArray& pcm) = 0;
     // Stops at once; harmless when already stopped.
     virtual void stop() = 0;
 };

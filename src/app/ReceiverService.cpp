@@ -147,21 +147,36 @@ void ReceiverService::on_preview_exit(const char* senderIp, void* user) {
         self->h264Decoder_->exitPreviewForAbnormalBySelf();
 }
 
+namespace {
+
+// The receiver's announced format, with 44100 Hz, two channels and 16 bits for what it left at 0.
+PcmFormat withDefaults(PcmFormat format) {
+    if (format.sampleRate <= 0) format.sampleRate = 44100;
+    if (format.channelsPerFrame == 0) format.channelsPerFrame = 2;
+    if (format.bitsPerChannel == 0) format.bitsPerChannel = 16;
+    return format;
+}
+
+}  // namespace
+
 void* ReceiverService::on_audio_init(void* user, void*, int bitsPerSample, int channels,
                                      int sampleRate, const char* senderIp, int codec) {
     ReceiverService* self = serviceOf(user);
     if (codec == kMicrophoneCodec) {
         BYOMManager* bridge = self->byomManager_;
         if (bridge && self->acceptsSender(senderIp)) bridge->resetResampleValue();
-    } else if (codec == kReceiverAudioCodec && senderIp &&
-               KavoraGlobal::getIsPlayHostPreviewAudio() && self->seams_.makeAudioPlayer) {
+    } else if (codec == kReceiverAudioCodec && senderIp) {
         PcmFormat format;
         format.sampleRate = sampleRate;
-        format.channelsPerFrame = static_cast<std::uint32_t>(channels);
-        format.bitsPerChannel = static_cast<std::uint32_t>(bitsPerSample);
-        std::unique_ptr<PreviewAudioPlayer> player = self->seams_.makeAudioPlayer(format);
+        format.channelsPerFrame = static_cast<std::uint32_t>(std::max(channels, 0));
+        format.bitsPerChannel = static_cast<std::uint32_t>(std::max(bitsPerSample, 0));
+        std::unique_ptr<PreviewAudioPlayer> player;
+        if (KavoraGlobal::getIsPlayHostPreviewAudio() && self->seams_.makeAudioPlayer &&
+            self->acceptsSender(senderIp))
+            player = self->seams_.makeAudioPlayer(withDefaults(format));
         std::lock_guard guard(self->streamPlayerLock_);
-        self->streamPlayer_ = std::move(player);
+        self->receiverAudio_ = format;
+        if (player) self->streamPlayer_ = std::move(player);
     }
     // The handle is only handed back to us, and never looked at.
     std::lock_guard guard(self->streamPlayerLock_);
@@ -181,9 +196,17 @@ void ReceiverService::on_audio_data(void* user, void*, void*, const char* sender
         ++self->microphonePackets_;
         bridge->sendAudioData(QByteArray(reinterpret_cast<const char*>(data), length));
     } else if (codec == kReceiverAudioCodec) {
-        // The receiver's sound is not played here: the first packet ends the player.
+        // Played only while the switch is on (never, in this application): then the first packet
+        // ends the player.
         std::lock_guard guard(self->streamPlayerLock_);
-        if (self->streamPlayer_) {
+        if (KavoraGlobal::getIsPlayHostPreviewAudio()) {
+            if (!data || length <= 0 || !self->acceptsSender(senderIp)) return;
+            if (!self->streamPlayer_ && self->seams_.makeAudioPlayer)
+                self->streamPlayer_ =
+                    self->seams_.makeAudioPlayer(withDefaults(self->receiverAudio_));
+            if (self->streamPlayer_)
+                self->streamPlayer_->play(QByteArray(reinterpret_cast<const char*>(data), length));
+        } else if (self->streamPlayer_) {
             self->streamPlayer_->stop();
             self->streamPlayer_.reset();
         }

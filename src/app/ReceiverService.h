@@ -74,6 +74,7 @@ private:
     std::atomic<int> microphonePackets_{0};
     std::mutex streamPlayerLock_;  // the audio sessions' threads share the player
     std::unique_ptr<PreviewAudioPlayer> streamPlayer_;
+    PcmFormat receiverAudio_;  // under streamPlayerLock_: as the last stream start announced it
 };
 
 }  // namespace kavora

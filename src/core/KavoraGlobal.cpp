@@ -52,6 +52,7 @@ struct State {
     std::atomic<std::int64_t> serverRotation{0};
     Guarded<QString> serverPlatform;
     std::atomic<bool> isSafeMode{false};
+    std::atomic<bool> isPlayHostPreviewAudio{false};
     Guarded<QString> sharedFilePath;
 
     std::atomic<bool> isCasting{false};
@@ -311,8 +312,11 @@ void setH264Decoder(std::shared_ptr<H264Decoder> decoder) {
 std::shared_ptr<H264Decoder> getH264Decoder() {
     return state().h264Decoder.get();
 }
+void setIsPlayHostPreviewAudio(bool value) {
+    state().isPlayHostPreviewAudio = value;
+}
 bool getIsPlayHostPreviewAudio() {
-    return false;
+    return state().isPlayHostPreviewAudio;
 }
 bool getIsPPTSlideShow() {
     return false;
@@ -355,6 +359,7 @@ void resetForTesting() {
     s.serverRotation = 0;
     s.serverPlatform.set({});
     s.isSafeMode = false;
+    s.isPlayHostPreviewAudio = false;
     s.sharedFilePath.set({});
     s.isCasting = s.isRecasting = s.isPauseCast = s.isWaitingRoomState = false;
     s.isHostPreview = s.isAnnotation = false;

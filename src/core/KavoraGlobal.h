@@ -107,8 +107,11 @@ void setMacCpuChipBrand(const QString& brand);  // "Apple", "Intel" or "unknow"
 QString getMacCpuChipBrand();
 void setH264Decoder(std::shared_ptr<H264Decoder> decoder);
 std::shared_ptr<H264Decoder> getH264Decoder();
-bool getIsPlayHostPreviewAudio();  // nothing sets it: always false
-bool getIsPPTSlideShow();          // nothing sets it: always false
+// Playback of the receiver's sound during host preview; off, and nothing in the application
+// switches it on.
+void setIsPlayHostPreviewAudio(bool value);
+bool getIsPlayHostPreviewAudio();
+bool getIsPPTSlideShow();  // nothing sets it: always false
 
 // Queues, created at start-up; each creator replaces the queue made before.
 void createDatabaseQueue();

@@ -223,5 +223,58 @@ TEST_F(ReceiverServiceThreads, SessionsOnSeveralThreadsWhileTheBridgeArrives) {
     EXPECT_LE(entries.filter("byom.decodeCameraFrame").size(), 300);
 }
 
+// With playback of the receiver's sound switched on (nothing in the application does it), a
+// player is made at the stream's start with the announced format, or at the first packet with
+// what was announced (44100 Hz, 2 channels, 16 bits for what was 0), and plays each packet of
+// the connected receiver; switched off, the first packet ends the player.
+TEST_F(CallbackRoutingTest, ReceiverSoundPlaysOnlyWhileSwitchedOn) {
+    struct RecordingPlayer final : PreviewAudioPlayer {
+        explicit RecordingPlayer(test::Journal& j) : journal(j) {}
+        void play(const QByteArray& pcm) override {
+            journal.add(QStringLiteral("player.play len=%1").arg(pcm.size()));
+        }
+        void stop() override { journal.add("player.stop"); }
+        test::Journal& journal;
+    };
+    ReceiverServiceSeams seams = raop.seams();
+    seams.makeAudioPlayer = [this](const PcmFormat& f) {
+        journal.add(QStringLiteral("player.make %1/%2/%3")
+                        .arg(f.sampleRate)
+                        .arg(f.channelsPerFrame)
+                        .arg(f.bitsPerChannel));
+        return std::make_unique<RecordingPlayer>(journal);
+    };
+    service = std::make_unique<ReceiverService>(seams);
+    service->startAirPlayRaopServicePack();
+    record = raop.initRecords.at(0);
+    void* user = record->user;
+    const auto packet = [&](const char* sender) {
+        record->on_audio_data(user, nullptr, nullptr, sender, kBytes, sizeof kBytes, 2);
+    };
+
+    KavoraGlobal::setIsPlayHostPreviewAudio(true);
+    journal.clear();
+    EXPECT_NE(record->on_audio_init(user, nullptr, 16, 1, 48000, kReceiver, 2), nullptr);
+    packet(kReceiver);
+    packet(kStranger);  // not the connected receiver: not played
+    record->on_audio_stop(user, nullptr, nullptr, kReceiver, 2);
+    EXPECT_EQ(journal.entries(),
+              (QStringList{"player.make 48000/1/16", "player.play len=6", "player.stop"}));
+
+    // Switched off: the first packet ends the player; then nothing more is made.
+    journal.clear();
+    KavoraGlobal::setIsPlayHostPreviewAudio(false);
+    packet(kReceiver);
+    packet(kReceiver);
+    EXPECT_EQ(journal.entries(), QStringList{"player.stop"});
+
+    // On again, after a start that announced nothing: the defaults.
+    journal.clear();
+    EXPECT_EQ(record->on_audio_init(user, nullptr, 0, 0, 0, kReceiver, 2), nullptr);
+    KavoraGlobal::setIsPlayHostPreviewAudio(true);
+    packet(kReceiver);
+    EXPECT_EQ(journal.entries(), (QStringList{"player.make 44100/2/16", "player.play len=6"}));
+}
+
 }  // namespace
 }  // namespace kavora
