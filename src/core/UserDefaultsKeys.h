@@ -32,6 +32,10 @@ inline constexpr char kKavoraStreamServerKeyFile[] = "KavoraStreamServerKeyFile"
 inline constexpr char kKavoraStreamServerHardwareAddress[] = "KavoraStreamServerHardwareAddress";
 // bool; absent: never asked. Whether the receiver may drive the pointer and keyboard.
 inline constexpr char kKavoraRemoteControlConsent[] = "KavoraRemoteControlConsent";
+// string; absent: "File System". The name under which the file server offers the files of "/".
+inline constexpr char kKavoraBootVolumeName[] = "KavoraBootVolumeName";
+// bool, for tests: the file server serves any address, not only the connected receiver's.
+inline constexpr char kKavoraFileServerAnyPeer[] = "KavoraFileServerAnyPeer";
 // integer; absent or 0: kDefaultVideoEncoderThreads. Threads of the software video encoder
 // (1 to 16), for a machine where the default does not hold the frame rate or costs too much.
 inline constexpr char kKavoraVideoEncoderThreads[] = "KavoraVideoEncoderThreads";

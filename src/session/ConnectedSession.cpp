@@ -18,6 +18,7 @@
 #include "session/NullSessionParts.h"
 #include "session/SessionAuthorization.h"
 #include "session/SessionControlMessages.h"
+#include "session/SessionFileSharing.h"
 #include "session/SessionModerator.h"
 #include "session/SessionView.h"
 #include "widgets/WidgetNotifications.h"
@@ -41,7 +42,7 @@ ConnectedSession::ConnectedSession(SessionView& view, SessionServices services, 
     authorization_ = madeBy(services_.authorization, *this);
     if (!authorization_) authorization_ = std::make_unique<SessionAuthorization>(*this);
     fileSharing_ = madeBy(services_.fileSharing, *this);
-    if (!fileSharing_) fileSharing_ = std::make_unique<NullFileSharing>();
+    if (!fileSharing_) fileSharing_ = std::make_unique<SessionFileSharing>(*this);
     byom_ = services_.byom ? services_.byom : &BYOMManager::getInstance();
     for (QTimer* timer :
          {&interactionTipWindowTimer_, &resetStartPreviewFlagTimer_, &resetExitPreviewFlagTimer_}) {

@@ -52,9 +52,11 @@ ConnectSucceedViewController& SessionScreenRig::start() {
     services.authorization = [this](ConnectedSession&) {
         return std::make_unique<RecordingAuthorization>(log);
     };
-    services.fileSharing = [this](ConnectedSession&) {
-        return std::make_unique<RecordingFiles>(log);
-    };
+    if (!realFileSharing) {
+        services.fileSharing = [this](ConnectedSession&) {
+            return std::make_unique<RecordingFiles>(log);
+        };
+    }
     services.byom = bridge ? bridge : &byom;
     services.showAbout = [this] { log.calls << "about"; };
     KavoraGlobal::setIsConnecting(true);

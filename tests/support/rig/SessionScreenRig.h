@@ -210,6 +210,7 @@ public:
     CallLog log;
     RecordingByom byom{log};
     BYOMManager* bridge = nullptr;  // set before start(): the bridge in place of byom
+    bool realFileSharing = false;   // set before start(): the session's own file sharing
     RecordingCast* cast = nullptr;
     ListOperator list;
     QMainWindow main;
