@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <vector>
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
     app.exec();
     const Mark end = mark();
     session.stopMirror();
+    // Every frame sent reaches the receiver's file before it is counted.
+    QElapsedTimer stopping;
+    stopping.start();
+    while (session.isBusy() && stopping.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(300);
     if (status != 0 || end.sent <= start.sent) {
         std::fprintf(stderr, "the cast did not run (status %d)\n", status);
         return 1;
