@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
 #include "core/SenderName.h"
 #include "core/UserDefaultsKeys.h"
 #include "fileshare/FilrEdorePaths.h"
+#include "fileshare/HttpServiceAnnouncer.h"
 #include "platform/UserDefaults.h"
 
 namespace kavora::SharedFileServer {

@@ -2,7 +2,8 @@
 // test made ("ip netns exec"). It runs a D-Bus system bus and an Avahi daemon of its own (their
 // files in the work folder, /run replaced by an empty one in a mount namespace of its own, so
 // that nothing of the machine's daemons is seen or touched), registers the services through the
-// stream server's advertisement and prints what avahi-browse finds:
+// stream server's advertisement (or, given "http" after the folder, the file server's
+// announcement) and prints what avahi-browse finds:
 //   result <what> <code>           a register call's result
 //   browse <type> <avahi-browse line>
 //   gone <type>                    the type's services were withdrawn
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "fileshare/HttpServiceAnnouncer.h"
 #include "streamserver/dnssd.h"
 #include "support/NetworkNamespace.h"
 
@@ -69,7 +71,8 @@ int fail(const char* why) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) return fail("usage: kavora-dnssd-netns-helper <work folder>");
+    if (args.size() != 2 && !(args.size() == 3 && args[2] == QLatin1String("http")))
+        return fail("usage: kavora-dnssd-netns-helper <work folder> [http]");
     if (!kavora::test::inOwnNetworkNamespace())
         return std::fprintf(stderr, "refusing to run outside a network namespace of its own\n"), 3;
     const QDir work(args[1]);
@@ -124,6 +127,20 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (!running) {
         rc = fail("the private avahi-daemon did not start");
+    } else if (args.size() == 3) {
+        const char* type = kavora::HttpServiceAnnouncer::kServiceType;
+        {
+            kavora::HttpServiceAnnouncer announcer;
+            result("http", announcer.announce(QStringLiteral("Kavora Files"), 56000) ? 1 : 0);
+            QStringList found;
+            waitFor([&] { return !(found = browse(type)).isEmpty(); }, 15000);
+            for (const QString& line : found)
+                std::printf("browse %s %s\n", type, qPrintable(line));
+            announcer.withdraw();
+            if (waitFor([&] { return browse(type).isEmpty(); }, 15000))
+                std::printf("gone %s\n", type);
+        }
+        std::fflush(stdout);
     } else {
         int error = -1;
         dnssd_t* off = dnssd_init(0, &error);

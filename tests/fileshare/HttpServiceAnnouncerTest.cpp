@@ -1,0 +1,62 @@
+// The file server's DNS-SD announcement: nothing without a daemon; inside a network namespace
+// with an Avahi daemon of its own, avahi-browse sees "_http._tcp" on the server's port, and it goes
+// again when withdrawn. Nothing is announced in the machine's own namespace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QStandardPaths>
+
+#include "fileshare/HttpServiceAnnouncer.h"
+#include "support/NetworkNamespace.h"
+#include "support/TestUtil.h"
+
+using namespace kavora;
+
+// The tests' system bus leads nowhere (see the test main), so no daemon answers here.
+TEST(HttpServiceAnnouncerTest, WithoutADaemonNothingIsAnnounced) {
+    HttpServiceAnnouncer announcer;
+    EXPECT_FALSE(announcer.announce(QStringLiteral("Kavora Files"), 56000));
+    EXPECT_FALSE(announcer.isAnnounced());
+    announcer.withdraw();
+}
+
+TEST(HttpServiceAnnouncerNetns, AvahiBrowseSeesTheFileServer) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+    if (test::ipTool().isEmpty()) GTEST_SKIP() << "needs the ip tool (iproute2)";
+    for (const char* tool : {"avahi-daemon", "avahi-browse", "dbus-daemon"})
+        if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"})
+                .isEmpty())
+            GTEST_SKIP() << "needs " << tool;
+    test::NetworkNamespace ns("kavora-httpsd", "n");
+    QString why;
+    if (!ns.create(&why)) GTEST_SKIP() << "cannot make a network namespace: " << why.toStdString();
+    // A veth pair inside, on no real network (192.0.2.0/24 is for documentation).
+    const QString a = QStringLiteral("kvh%1a").arg(::getpid());
+    const QString b = QStringLiteral("kvh%1b").arg(::getpid());
+    ASSERT_TRUE(
+        test::runIp({"-n", ns.name(), "link", "add", a, "type", "veth", "peer", "name", b}));
+    ASSERT_TRUE(test::runIp({"-n", ns.name(), "addr", "add", "192.0.2.1/24", "dev", a}));
+    ASSERT_TRUE(test::runIp({"-n", ns.name(), "addr", "add", "192.0.2.2/24", "dev", b}));
+    for (const QString& link : {QStringLiteral("lo"), a, b})
+        ASSERT_TRUE(test::runIp({"-n", ns.name(), "link", "set", link, "up"}));
+
+    test::TempDir work;
+    QString output;
+    ASSERT_EQ(test::runProgram(test::ipTool(),
+                               ns.exec(KAVORA_DNSSD_HELPER, {work.path(), QStringLiteral("http")}),
+                               &output, 90000),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("result http 1")) << output.toStdString();
+    EXPECT_TRUE(output.contains("gone _http._tcp")) << output.toStdString();
+    bool seen = false;
+    for (const QString& line : output.split('\n')) {
+        if (!line.startsWith(QStringLiteral("browse _http._tcp "))) continue;
+        const QStringList f = line.section(' ', 2).split(';');
+        ASSERT_GE(f.size(), 9) << line.toStdString();
+        EXPECT_EQ(f[3], QStringLiteral("Kavora\\032Files"));  // avahi-browse escapes the blank
+        EXPECT_EQ(f[8], QStringLiteral("56000"));
+        seen = true;
+    }
+    EXPECT_TRUE(seen) << output.toStdString();
+}
