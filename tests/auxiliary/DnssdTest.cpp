@@ -132,16 +132,7 @@ TEST(DnssdNetns, AvahiBrowseSeesBothServicesWithTheirRecords) {
     QString why;
     if (!ns.create(&why)) GTEST_SKIP() << "cannot make a network namespace: " << why.toStdString();
 
-    // Both ends of a veth pair inside: an interface that carries multicast, on no real network
-    // (192.0.2.0/24 is reserved for documentation).
-    const QString a = QStringLiteral("kvs%1a").arg(::getpid());
-    const QString b = QStringLiteral("kvs%1b").arg(::getpid());
-    ASSERT_TRUE(
-        test::runIp({"-n", ns.name(), "link", "add", a, "type", "veth", "peer", "name", b}));
-    ASSERT_TRUE(test::runIp({"-n", ns.name(), "addr", "add", "192.0.2.1/24", "dev", a}));
-    ASSERT_TRUE(test::runIp({"-n", ns.name(), "addr", "add", "192.0.2.2/24", "dev", b}));
-    for (const QString& link : {QStringLiteral("lo"), a, b})
-        ASSERT_TRUE(test::runIp({"-n", ns.name(), "link", "set", link, "up"}));
+    ASSERT_TRUE(ns.addMulticastLink(QStringLiteral("kvs")));
 
     test::TempDir work;
     QString output;

@@ -30,15 +30,7 @@ TEST(HttpServiceAnnouncerNetns, AvahiBrowseSeesTheFileServer) {
     test::NetworkNamespace ns("kavora-httpsd", "n");
     QString why;
     if (!ns.create(&why)) GTEST_SKIP() << "cannot make a network namespace: " << why.toStdString();
-    // A veth pair inside, on no real network (192.0.2.0/24 is for documentation).
-    const QString a = QStringLiteral("kvh%1a").arg(::getpid());
-    const QString b = QStringLiteral("kvh%1b").arg(::getpid());
-    ASSERT_TRUE(
-        test::runIp({"-n", ns.name(), "link", "add", a, "type", "veth", "peer", "name", b}));
-    ASSERT_TRUE(test::runIp({"-n", ns.name(), "addr", "add", "192.0.2.1/24", "dev", a}));
-    ASSERT_TRUE(test::runIp({"-n", ns.name(), "addr", "add", "192.0.2.2/24", "dev", b}));
-    for (const QString& link : {QStringLiteral("lo"), a, b})
-        ASSERT_TRUE(test::runIp({"-n", ns.name(), "link", "set", link, "up"}));
+    ASSERT_TRUE(ns.addMulticastLink(QStringLiteral("kvh")));
 
     test::TempDir work;
     QString output;

@@ -42,4 +42,15 @@ QStringList NetworkNamespace::exec(const QString& program, const QStringList& ar
     return QStringList{"netns", "exec", name_, program} + arguments;
 }
 
+bool NetworkNamespace::addMulticastLink(const QString& prefix) const {
+    const QString a = QStringLiteral("%1%2a").arg(prefix).arg(::getpid());
+    const QString b = QStringLiteral("%1%2b").arg(prefix).arg(::getpid());
+    if (!runIp({"-n", name_, "link", "add", a, "type", "veth", "peer", "name", b})) return false;
+    if (!runIp({"-n", name_, "addr", "add", "192.0.2.1/24", "dev", a})) return false;
+    if (!runIp({"-n", name_, "addr", "add", "192.0.2.2/24", "dev", b})) return false;
+    for (const QString& link : {QStringLiteral("lo"), a, b})
+        if (!runIp({"-n", name_, "link", "set", link, "up"})) return false;
+    return true;
+}
+
 }  // namespace kavora::test

@@ -28,6 +28,10 @@ public:
     const QString& name() const { return name_; }
     // ip's arguments that run a program inside: netns exec <name> <program> <arguments>.
     QStringList exec(const QString& program, const QStringList& arguments = {}) const;
+    // Both ends of a veth pair inside, up with addresses on no real network (192.0.2.0/24 is
+    // reserved for documentation), and the loopback up: links that carry multicast, for an
+    // announcement and its browser. The ends are named "<prefix><pid>a" and "...b".
+    bool addMulticastLink(const QString& prefix) const;
 
 private:
     QString name_;
