@@ -57,9 +57,7 @@ SessionFileSharing::~SessionFileSharing() {
     SharedFileServer::stop();
 }
 
-void SessionFileSharing::startFileServer() {
-    if (!SharedFileServer::start()) return;  // logged by the server
-}
+void SessionFileSharing::startFileServer() { SharedFileServer::start(); }
 
 void SessionFileSharing::shareFileItemsPack() {
     if (isFilePickerVisible()) return;
