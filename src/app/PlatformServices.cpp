@@ -24,6 +24,7 @@ PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
     p.makeLocationAuthorization = makeLinuxLocationAuthorization;
     p.makeDisplayCapabilities = [display] { return makeXcbDisplayCapabilities(display); };
     p.makeSettingsOpener = makeDesktopSettingsOpener;
+    p.makeKeyboardViewer = makeOnboardKeyboardViewer;
     p.makeAudioOutputs = makePulseAudioOutputs;
     p.makeVirtualAudioDevice = makePulseVirtualAudioDevice;
     p.beginIdleInhibitor = [](QString* error) {
@@ -66,6 +67,7 @@ void PlatformServices::install() const {
         KVLocationServer::setAuthorizationSource(makeLocationAuthorization());
     if (makeDisplayCapabilities) PermissionUtils::setDisplayCapabilities(makeDisplayCapabilities());
     if (makeSettingsOpener) PermissionUtils::setDesktopSettingsOpener(makeSettingsOpener());
+    if (makeKeyboardViewer) PermissionUtils::setKeyboardViewer(makeKeyboardViewer());
     setAudioOutputs(makeAudioOutputs);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/HostEnvironment.h"
 #include "platform/IcmpEchoClient.h"
 #include "platform/IdleInhibitor.h"
+#include "platform/KeyboardViewer.h"
 #include "platform/LocationAuthorization.h"
 #include "platform/PcmOutputQueue.h"
 #include "platform/SettingsOpener.h"
@@ -31,6 +32,7 @@ struct PlatformServices {
     std::function<std::unique_ptr<LocationAuthorizationSource>()> makeLocationAuthorization;
     std::function<std::unique_ptr<DisplayCapabilities>()> makeDisplayCapabilities;
     std::function<std::unique_ptr<SettingsOpener>()> makeSettingsOpener;
+    std::function<std::unique_ptr<KeyboardViewer>()> makeKeyboardViewer;
     std::function<std::unique_ptr<AudioOutputs>()> makeAudioOutputs;
     std::function<std::unique_ptr<VirtualAudioDevice>()> makeVirtualAudioDevice;
     // For the life of the process; none, with the reason in *error, where the machine has none.

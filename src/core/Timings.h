@@ -48,6 +48,9 @@ class UserDefaults;
     X(cursorSendInterval, 16)    /* the pointer's position goes out this often */  \
     /* cast control of the session screen */                                       \
     X(previewSwapDelay, 500) /* a turned receiver's window opens this later */     \
+    /* the casting screen's pause */                                               \
+    X(pauseAfterMiniaturize, 200)     /* once the window went away */              \
+    X(pauseMiniaturizeFallback, 1000) /* when no window reports it */              \
     /* host preview */                                                             \
     X(previewFirstFrameCheck, 4000)         /* the stream-start watchdog's tick */ \
     X(previewFirstFrameCheckSafeMode, 6000) /* the same in safe mode */            \

@@ -14,7 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "preview/HostPreviewWindows.h"
 #include "session/CastSessionScreen.h"
-#include "session/CastingPlaceholderView.h"
+#include "session/CastViewController.h"
 #include "session/ModeratorPolicy.h"
 #include "session/RecastPolicy.h"
 #include "widgets/GetPermissionWindowController.h"
@@ -331,9 +331,13 @@ void CastController::mute_off() {
 
 // The casting screen and its buttons.
 
+// A new casting screen, starting in the running state, for every cast the user starts; the one
+// of a running cast stays.
 void CastController::createCastViewController() {
-    if (castViewController_) return;
-    castViewController_ = new CastingPlaceholderView(*this);
+    if (castViewController_ && isMirroring()) return;
+    if (castViewController_) castViewController_->deleteLater();
+    castViewController_ = new CastViewController(this, screen_.settingsMenuActions());
+    if (!signalImage_.isEmpty()) castViewController_->setSignalImage(signalImage_);
 }
 
 void CastController::showCastViewController() {
@@ -341,8 +345,29 @@ void CastController::showCastViewController() {
     screen_.showCastingView(castViewController_);
 }
 
-void CastController::setCastScreenDeviceName(const QString&) {
-    if (castViewController_) castViewController_->updateView();
+void CastController::setCastScreenDeviceName(const QString& name) {
+    if (castViewController_) castViewController_->setDeviceName(name);
+}
+
+void CastController::setCastScreenSignalImage(const QString& image) {
+    signalImage_ = image;
+    if (castViewController_) castViewController_->setSignalImage(image);
+}
+
+void CastController::setCastScreenCameraButton(const QString& image, bool enabled) {
+    if (castViewController_) castViewController_->setCameraButton(image, enabled);
+}
+
+void CastController::setCastScreenFullScreenState(std::int64_t castState) {
+    if (castViewController_) castViewController_->setFullScreenState(castState);
+}
+
+void CastController::setCastScreenMultiScreen(std::int64_t multiScreen) {
+    if (castViewController_) castViewController_->setMultiScreen(multiScreen);
+}
+
+void CastController::setCastScreenWaitingRoom(bool waiting) {
+    if (castViewController_) castViewController_->setWaitingRoom(waiting);
 }
 
 void CastController::showTip(const char* message, const char* button, const char* identifier) {

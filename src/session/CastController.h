@@ -21,7 +21,7 @@
 #include "mirroring/RTSPClient.h"
 #include "session/CastControl.h"
 #include "session/CastOperator.h"
-#include "session/CastingPlaceholderView.h"
+#include "session/CastViewController.h"
 #include "session/ReconnectingWindowController.h"
 
 namespace kavora {
@@ -68,13 +68,12 @@ public:
     void createCastViewController() override;
     bool hasCastViewController() const override { return castViewController_ != nullptr; }
     void showCastViewController() override;
-    void setCastScreenWaitingRoom(bool) override {}
+    void setCastScreenWaitingRoom(bool waiting) override;
     void setCastScreenDeviceName(const QString& name) override;
-    // The stand-in casting screen has no signal icon, camera button or full-screen control.
-    void setCastScreenSignalImage(const QString&) override {}
-    void setCastScreenCameraButton(const QString&, bool) override {}
-    void setCastScreenFullScreenState(std::int64_t) override {}
-    void setCastScreenMultiScreen(std::int64_t) override {}
+    void setCastScreenSignalImage(const QString& image) override;
+    void setCastScreenCameraButton(const QString& image, bool enabled) override;
+    void setCastScreenFullScreenState(std::int64_t castState) override;
+    void setCastScreenMultiScreen(std::int64_t multiScreen) override;
 
     // CastOperator (the casting screen's buttons).
     void cast_disConnectOperator() override;
@@ -101,7 +100,7 @@ public:
     void reconnecting_cancelButtonClick() override;
 
     RTSPClient* mRtspClient() const { return mRtspClient_.get(); }
-    CastingPlaceholderView* castViewController() const { return castViewController_; }
+    CastViewController* castViewController() const { return castViewController_; }
     bool isCast() const { return isCast_; }
     bool isDisplayKeptAwake() const { return assertion_ != nullptr; }
     QString defaultAudioId() const { return defaultAudioId_; }
@@ -129,7 +128,9 @@ private:
     bool isCast_ = false;
     QString defaultAudioId_;
     std::shared_ptr<void> assertion_;
-    QPointer<CastingPlaceholderView> castViewController_;
+    QPointer<CastViewController> castViewController_;
+    // The link-quality icon last shown, for a casting screen made later.
+    QString signalImage_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "widgets/SettingsMenu.h"
+
 class QWidget;
 
 namespace kavora {
@@ -41,6 +43,8 @@ public:
     // The receiver-screen windows (both let go when one closes), and the mark of a fresh start.
     virtual HostPreviewWindows& previewWindows() = 0;
     virtual void setStartPreviewFlag() = 0;
+    // What the casting screen's gear menu's About, sender-name and Log items do.
+    virtual SettingsMenu::Actions settingsMenuActions() = 0;
 };
 
 }  // namespace kavora

@@ -69,6 +69,10 @@ HostPreviewWindows& ConnectSucceedCastScreen::previewWindows() {
     return session_.previewWindows();
 }
 
+SettingsMenu::Actions ConnectSucceedCastScreen::settingsMenuActions() {
+    return session_.view().settingsMenuActions();
+}
+
 void ConnectSucceedCastScreen::setStartPreviewFlag() {
     session_.setStartPreviewFlag();
 }

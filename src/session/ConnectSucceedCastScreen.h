@@ -30,6 +30,7 @@ public:
     void byomBtnClickPack() override;
     HostPreviewWindows& previewWindows() override;
     void setStartPreviewFlag() override;
+    SettingsMenu::Actions settingsMenuActions() override;
 
 private:
     ConnectedSession& session_;

@@ -62,12 +62,16 @@ void ConnectSucceedViewController::focusWindowChanged() {
 
 // The gear menu.
 
+SettingsMenu::Actions ConnectSucceedViewController::settingsMenuActions() {
+    return {[this] { aboutMenuItemAction(); },
+            [this] { nameMenuItemAction(); },
+            [this] { logMenuItemAction(); },
+            {}};
+}
+
 void ConnectSucceedViewController::connectView_buttonExpand_mouseDownOperator(const QMouseEvent&) {
     if (setButtonMenu_) setButtonMenu_->deleteLater();
-    setButtonMenu_ =
-        SettingsMenu::build({[this] { aboutMenuItemAction(); }, [this] { nameMenuItemAction(); },
-                             [this] { logMenuItemAction(); }},
-                            this);
+    setButtonMenu_ = SettingsMenu::build(settingsMenuActions(), this);
     SettingsMenu::popUp(setButtonMenu_, this);
 }
 

@@ -123,6 +123,7 @@ private:
     QString requestWindowIdentifier() const override;
     void restoreRequestWindowTitles() override;
     void closeSettingsMenu() override;
+    SettingsMenu::Actions settingsMenuActions() override;
 
     std::function<void()> showAbout_;
     std::unique_ptr<ConnectedSession> session_;

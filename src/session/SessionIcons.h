@@ -1,6 +1,7 @@
 #pragma once
-// The session screen's pictures by their image names ("ic_signal_green", "ic_camera_open", ...),
-// drawn here: the link-quality bars in their colour and the camera button's three states.
+// The session and casting screens' pictures by their image names ("ic_signal_green",
+// "ic_camera_open", "ic_share_pause_normal", "ic_casting", ...), drawn here: the link-quality bars
+// in their colour and the camera button's three states.
 #include <QPixmap>
 #include <QString>
 

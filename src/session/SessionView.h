@@ -4,6 +4,8 @@
 // tip and permission windows. The session decides; the screen only shows. Main thread only.
 #include <QString>
 
+#include "widgets/SettingsMenu.h"
+
 class QWidget;
 
 namespace kavora {
@@ -51,6 +53,8 @@ public:
     virtual void restoreRequestWindowTitles() = 0;
     // The gear menu closes if it is open.
     virtual void closeSettingsMenu() = 0;
+    // What the gear menu's About, sender-name and Log items do (also on the casting screen).
+    virtual SettingsMenu::Actions settingsMenuActions() = 0;
 };
 
 }  // namespace kavora

@@ -35,6 +35,20 @@ std::unique_ptr<SettingsOpener>& opener() {
     return instance;
 }
 
+class NoKeyboardViewer final : public KeyboardViewer {
+public:
+    bool isAvailable() const override { return false; }
+    bool isShowing() const override { return false; }
+    bool show() override { return false; }
+    void hide() override {}
+};
+
+std::unique_ptr<KeyboardViewer>& keyboard() {
+    static std::unique_ptr<KeyboardViewer> instance;
+    if (!instance) instance = std::make_unique<NoKeyboardViewer>();
+    return instance;
+}
+
 // A desktop that lets nothing be captured or injected.
 class NoDisplay final : public DisplayCapabilities {
 public:
@@ -94,6 +108,14 @@ bool PermissionUtils::requestRemoteControlConsentOnce() {
 
 void PermissionUtils::setDesktopSettingsOpener(std::unique_ptr<SettingsOpener> desktop) {
     ApplicationSettingsOpener::desktop() = std::move(desktop);
+}
+
+void PermissionUtils::setKeyboardViewer(std::unique_ptr<KeyboardViewer> viewer) {
+    keyboard() = std::move(viewer);
+}
+
+KeyboardViewer& PermissionUtils::keyboardViewer() {
+    return *keyboard();
 }
 
 void PermissionUtils::setSettingsOpener(std::unique_ptr<SettingsOpener> replacement) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/DisplayCapabilities.h"
+#include "platform/KeyboardViewer.h"
 #include "platform/SettingsOpener.h"
 
 namespace kavora {
@@ -37,6 +38,9 @@ public:
     // installed: no settings open but the consent, and nothing may be captured or injected.
     static void setDesktopSettingsOpener(std::unique_ptr<SettingsOpener> opener);
     static void setDisplayCapabilities(std::unique_ptr<DisplayCapabilities> display);
+    // The on-screen keyboard; none installed (or null): a desktop without one.
+    static void setKeyboardViewer(std::unique_ptr<KeyboardViewer> viewer);
+    static KeyboardViewer& keyboardViewer();
     // Replaces the whole opener, the consent pane included (tests); null restores the one over
     // the desktop's.
     static void setSettingsOpener(std::unique_ptr<SettingsOpener> opener);

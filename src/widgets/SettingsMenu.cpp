@@ -51,7 +51,10 @@ QMenu* SettingsMenu::build(const Actions& actions, QWidget* parent) {
     needAuth->setChecked(stored == QLatin1String("false"));
 
     QAction* aspect =
-        item(menu, "KavoraMenuItem_MaintainAspectRatio", &SettingsMenu::maintainAspectRatioAction);
+        item(menu, "KavoraMenuItem_MaintainAspectRatio", [changed = actions.aspectChanged] {
+            SettingsMenu::maintainAspectRatioAction();
+            if (changed) changed();
+        });
     aspect->setCheckable(true);
     aspect->setChecked(settings::getKeepAspectValue() == 0);
     item(menu, "KavoraMenuItem_Log", actions.log);

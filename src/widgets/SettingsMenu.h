@@ -18,6 +18,8 @@ public:
         std::function<void()> about;       // aboutMenuItemAction
         std::function<void()> deviceName;  // nameMenuItemAction
         std::function<void()> log;         // logMenuItemAction
+        // After the keep-aspect item stored its value (the casting screen's tells the cast).
+        std::function<void()> aspectChanged;
     };
     // Where the menu opens: this point of the window, counted from its lower left corner.
     static constexpr QPoint kWindowLocation{18, 185};

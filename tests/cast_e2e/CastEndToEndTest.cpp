@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QUdpSocket>
 #include <cmath>
@@ -118,7 +119,9 @@ protected:
     fake::FakeRtpRecorder& rtp() { return receiver().cast->rtp; }
     fake::FakeMirrorSink& sink() { return receiver().cast->sink; }
     QWidget* shown() const { return app_->currentScreen(); }
-    CastController& cast() { return static_cast<CastController&>(session_->session().castControl()); }
+    CastController& cast() {
+        return static_cast<CastController&>(session_->session().castControl());
+    }
     int frames() {
         int n = 0;
         for (const auto& p : sink().packets())
@@ -169,7 +172,7 @@ TEST_F(CastEndToEnd, FromTheListToTheReceiverAndBack) {
     EXPECT_GE(mirror().countOf("OPTIONS"), 1);
 
     // The casting screen's Stop: TEARDOWN, the sound goes back, the session screen shows again.
-    cast().castViewController()->stopButton()->click();
+    cast().castViewController()->cast_stopButton()->click();
     EXPECT_EQ(shown(), session_);
     EXPECT_TRUE(test::waitUntil([&] { return mirror().countOf("TEARDOWN") == 1; }, 10000));
     EXPECT_TRUE(test::waitUntil([&] { return defaultSink() == "speakers"; }, 10000));

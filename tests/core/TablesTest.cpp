@@ -88,6 +88,8 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"cursorSendInterval", t.cursorSendInterval, 16},
         // cast control
         {"previewSwapDelay", t.previewSwapDelay, 500},
+        {"pauseAfterMiniaturize", t.pauseAfterMiniaturize, 200},
+        {"pauseMiniaturizeFallback", t.pauseMiniaturizeFallback, 1000},
         // host preview
         {"previewFirstFrameCheck", t.previewFirstFrameCheck, 4000},
         {"previewFirstFrameCheckSafeMode", t.previewFirstFrameCheckSafeMode, 6000},

@@ -1,6 +1,6 @@
 // Draws the screens into PNG files under the build tree (gallery/), so that a person can look at
 // what users see: the searching screen, the list of receivers, the history, the gear menu and
-// the session screen.
+// the session screen and the casting screen.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalDatabase.h"
 #include "discovery/DeviceTableView.h"
 #include "discovery/HistoryDeviceViewController.h"
@@ -17,6 +18,8 @@
 #include "discovery/ShowDeviceViewController.h"
 #include "rig/DeviceScreensRig.h"
 #include "rig/SessionScreenRig.h"
+#include "session/CastOperator.h"
+#include "session/CastViewController.h"
 #include "support/TestUtil.h"
 
 using namespace kavora;
@@ -90,4 +93,32 @@ TEST(ScreenGallery, SessionScreen) {
     rig.main.show();
     rig.start();
     save(rig.screen.get(), "screen-session");
+}
+
+// The casting screen beside the session screen: running, paused, and in the waiting room.
+TEST(ScreenGallery, CastingScreen) {
+    test::SessionScreenRig rig;
+    rig.choose(test::SessionScreenRig::kMasterControl);
+    KavoraGlobal::setIsSupportMasterCon(true);
+    KavoraGlobal::setByomState(0);
+    struct NoOperator : CastOperator {
+        void cast_disConnectOperator() override {}
+        void cast_pauseCastOperator() override {}
+        void cast_stopCastOperator() override {}
+        void cast_fullScreenOperator() override {}
+        void cast_filrEdoreOperator() override {}
+        void cast_byomBtnClickOperator() override {}
+    } none;
+    CastViewController running(&none, {});
+    running.setSignalImage(QStringLiteral("ic_signal_green"));
+    save(&running, "screen-casting");
+    CastViewController paused(&none, {});
+    paused.setSignalImage(QStringLiteral("ic_signal_yellow"));
+    paused.cast_pauseButtonClickAction();
+    save(&paused, "screen-casting-paused");
+    CastViewController waiting(&none, {});
+    waiting.setSignalImage(QStringLiteral("ic_signal_green"));
+    waiting.setWaitingRoom(true);
+    save(&waiting, "screen-casting-waiting-room");
+    KavoraGlobal::setIsPauseCast(false);
 }

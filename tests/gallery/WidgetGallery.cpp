@@ -15,6 +15,7 @@
 #include "widgets/GetPermissionWindowController.h"
 #include "widgets/LLCustomBtn.h"
 #include "widgets/LocationTipsWinController.h"
+#include "widgets/MasterControlRequestWindowController.h"
 #include "widgets/MasterControlWarnWindowController.h"
 #include "widgets/ModifyDeviceNameWindowController.h"
 #include "widgets/OtherTipWindowController.h"
@@ -196,6 +197,13 @@ TEST(Gallery, TipWindows) {
                                QStringLiteral("about_update_noNeed"));
     save(other, QStringLiteral("other_tip"));
     other->close();
+    MasterControlRequestWindowController* request =
+        MasterControlRequestWindowController::sharedInteractionTipWindow();
+    request->creatRequestWindow(QStringLiteral("Teacher invites you to share your screen."),
+                                QString::fromLatin1(kCastServerInviteCast));
+    save(request, QStringLiteral("request_invitation"));
+    request->close();
+    request->restoreButtonTitles();
 }
 
 TEST(Gallery, SenderNameWindow) {

@@ -110,7 +110,7 @@ TEST_F(CastControllerTest, ACastStartsAndTheCastButtonStopsIt) {
     EXPECT_TRUE(control->isMirroring());
     EXPECT_TRUE(KavoraGlobal::getIsCasting());
     EXPECT_TRUE(window.isMinimized());
-    ASSERT_NE(control->castViewController(), nullptr);  // the casting screen's stand-in
+    ASSERT_NE(control->castViewController(), nullptr);
     EXPECT_EQ(screen.castingView, control->castViewController());
     EXPECT_EQ(screen.calls, (QStringList{"showCastingView", "updateWaitingRoomRelateUI 0",
                                          "exitWaitingRoomStatePack 1"}));

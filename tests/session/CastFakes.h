@@ -92,6 +92,9 @@ public:
     void byomBtnClickPack() override { calls << "byomBtnClickPack"; }
     HostPreviewWindows& previewWindows() override { return windows; }
     void setStartPreviewFlag() override { ++startPreviewMarks; }
+    SettingsMenu::Actions settingsMenuActions() override {
+        return {{}, {}, [this] { calls << "log"; }, {}};
+    }
 };
 
 }  // namespace kavora::test

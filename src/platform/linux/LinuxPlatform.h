@@ -16,6 +16,7 @@
 #include "platform/IcmpEchoClient.h"
 #include "platform/IdleInhibitor.h"
 #include "platform/InputInjector.h"
+#include "platform/KeyboardViewer.h"
 #include "platform/LocationAuthorization.h"
 #include "platform/PcmOutputQueue.h"
 #include "platform/PointerTracker.h"
@@ -51,6 +52,8 @@ std::unique_ptr<DisplayCapabilities> makeXcbDisplayCapabilities(const QString& d
 // desktop's accessibility settings where they exist. Location, accessibility and screen capture
 // have no desktop settings on X11: nothing opens for them.
 std::unique_ptr<SettingsOpener> makeDesktopSettingsOpener();
+// The on-screen keyboard onboard over the session bus.
+std::unique_ptr<KeyboardViewer> makeOnboardKeyboardViewer();
 
 // Over libpulse: the server that PULSE_SERVER names, else the session's; never starts one.
 std::unique_ptr<AudioOutputs> makePulseAudioOutputs();

@@ -173,6 +173,12 @@ struct RecordingSessionView : SessionView {
     QString requestWindowIdentifier() const override { return requestId; }
     void restoreRequestWindowTitles() override { log.calls << "view.restoreRequestTitles"; }
     void closeSettingsMenu() override { log.calls << "view.closeMenu"; }
+    SettingsMenu::Actions settingsMenuActions() override {
+        return {[this] { log.calls << "view.about"; },
+                [this] { log.calls << "view.name"; },
+                [this] { log.calls << "view.log"; },
+                {}};
+    }
 
     CallLog& log;
     QString tipText, tipButton, tipId, requestText, requestId, signalImage;
