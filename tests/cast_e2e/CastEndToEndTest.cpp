@@ -31,6 +31,7 @@
 #include "support/XvfbServer.h"
 #include "widgets/FlatButton.h"
 #include "widgets/PermissionUtils.h"
+#include "widgets/PlainTextLabel.h"
 
 using namespace kavora;
 
@@ -199,4 +200,64 @@ TEST_F(CastEndToEnd, FromTheListToTheReceiverAndBack) {
     ASSERT_GT(left.size(), 44100u);
     left.erase(left.begin(), left.begin() + 2048);
     EXPECT_NEAR(test::dominantFrequency(left, 44100), 750, 5);
+}
+
+// The moderator's ways to a cast, each ending with the casting screen's Stop: an approved
+// request, the waiting room that the receiver's start command ends, an auto-accepted invitation.
+TEST_F(CastEndToEnd, TheModeratorsRulesLeadToTheCast) {
+    using Values = fake::FakeSessionControlPort::HeartbeatReply;
+    auto rules = [&](int castMode) {
+        Values values;
+        values.castMode = castMode;
+        receiver().control.replyHeartbeat(fake::FakeSessionControlPort::HeartbeatMode::Answer,
+                                          values);
+        return test::waitUntil([&] { return KavoraGlobal::getCastMode() == castMode; }, 10000);
+    };
+    // Once the picture flows, Stop ends the stream.
+    auto stop = [&] {
+        if (!test::waitUntil([&] { return sink().connected(); }, 30000)) return false;
+        cast().castViewController()->cast_stopButton()->click();
+        EXPECT_EQ(shown(), session_);
+        return test::waitUntil([&] { return !sink().connected() && !cast().isMirroring(); }, 10000);
+    };
+    ShowDeviceViewController* list = app_->waitForList(1);
+    ASSERT_TRUE(list);
+    app_->clickConnect(list, 0);
+    ASSERT_TRUE(session_ = app_->waitForSession());
+
+    // castMode 2: Cast asks with requestCast 7; the approval starts the cast.
+    ASSERT_TRUE(rules(2));
+    receiver().control.answerCastRequests(1);
+    session_->connectSucceed_castButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return cast().isMirroring(); }, 10000));
+    const QList<QJsonObject> requests = receiver().control.receivedWithKey("requestCast");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().value("requestCast").toInt(), 7);
+    EXPECT_EQ(shown(), cast().castViewController());
+    ASSERT_TRUE(stop());
+    receiver().control.answerCastRequests(std::nullopt);
+
+    // castMode 4: the waiting room, until the receiver's start command casts; no exitWait.
+    ASSERT_TRUE(rules(4));
+    session_->connectSucceed_castButton()->click();
+    ASSERT_TRUE(KavoraGlobal::getIsWaitingRoomState());
+    EXPECT_EQ(shown(), cast().castViewController());
+    EXPECT_FALSE(cast().castViewController()->cast_waitingRoomTips()->isHidden());
+    EXPECT_FALSE(cast().isMirroring());
+    receiver().directCast.sendCommand(768);
+    ASSERT_TRUE(test::waitUntil([&] { return cast().isMirroring(); }, 10000));
+    EXPECT_FALSE(KavoraGlobal::getIsWaitingRoomState());
+    EXPECT_TRUE(cast().castViewController()->cast_waitingRoomTips()->isHidden());
+    ASSERT_TRUE(stop());
+    EXPECT_TRUE(receiver().control.receivedWithKey("exitWait").isEmpty());
+
+    // An invitation with auto-accept "true" is answered and casts at once.
+    ASSERT_TRUE(rules(1));
+    UserDefaults::standard().setString(kKavoraMacClientAutoAccept, "true");
+    receiver().control.inviteCast("Teacher");
+    ASSERT_TRUE(test::waitUntil([&] { return cast().isMirroring(); }, 10000));
+    const QList<QJsonObject> answers = receiver().control.receivedWithKey("replyCastInvite");
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().value("replyCastInvite").toInt(), 1);
+    ASSERT_TRUE(stop());
 }
