@@ -93,7 +93,14 @@ void RemoteController::receiveData(const QByteArray& bytes) {
     const bool inject = mayInject();
     if (!inject && !droppedWithoutConsentLogged_ && mReceiveData_.size() >= 16) {
         droppedWithoutConsentLogged_ = true;
-        KVLogInfo("remote control is not allowed on this desktop: records are dropped");
+        if (!env_.hasConsent || !env_.hasConsent())
+            KVLogInfo(
+                "remote control is not allowed yet: the user has not agreed to it; "
+                "records are dropped");
+        else
+            KVLogInfo(
+                "remote control is not possible on this desktop (no input injection): "
+                "records are dropped");
     }
     qsizetype at = 0;
     while (mReceiveData_.size() - at >= RemoteControlEvent::kSize) {

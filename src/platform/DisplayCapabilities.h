@@ -12,6 +12,9 @@ public:
     virtual bool canCaptureScreen() = 0;
     // The display can be captured and offers the XTEST extension for synthetic input.
     virtual bool canInjectInput() = 0;
+    // A window manager runs that lists the windows for a task bar or switcher, so a minimised
+    // window can be found again. Where unknown, yes.
+    virtual bool hasTaskList() { return true; }
 };
 
 }  // namespace kavora

@@ -1,6 +1,7 @@
 #include "session/CastController.h"
 
 #include <QJsonDocument>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 #include "widgets/GetPermissionWindowController.h"
 #include "widgets/KavoraGlobalWindows.h"
 #include "widgets/PermissionUtils.h"
+#include "widgets/PromptWindow.h"
 #include "widgets/WidgetNotifications.h"
 
 namespace kavora {
@@ -57,6 +59,10 @@ CastController::Environment CastController::Environment::standard(const CastDesk
     env.canRecordScreen = [] { return PermissionUtils::canRecordScreen(); };
     env.showCaptureScreenPermission = [] {
         GetPermissionWindowController::sharedGetPermissionWindow()->showCaptureScreenPermission();
+    };
+    env.closeCastQuestions = [] { PromptWindow::closePrompts(); };
+    env.canReachMinimizedWindow = [] {
+        return QSystemTrayIcon::isSystemTrayAvailable() || PermissionUtils::hasTaskList();
     };
     return env;
 }
@@ -156,6 +162,7 @@ void CastController::stopClient() {
 void CastController::commonStop() {
     stopClient();
     endRecast();  // a stopped cast has nothing left to retry
+    if (env_.closeCastQuestions) env_.closeCastQuestions();
 }
 
 void CastController::endRecast() {
@@ -474,6 +481,10 @@ void CastController::bringMainWindowToFront() {
 }
 
 void CastController::miniaturizeMainWindow() {
+    if (env_.canReachMinimizedWindow && !env_.canReachMinimizedWindow()) {
+        KVLogInfo("no tray and no task list on this desktop: the casting screen stays shown");
+        return;
+    }
     if (QWidget* window = KavoraGlobal::getOnlyWindow()) window->showMinimized();
 }
 

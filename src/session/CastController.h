@@ -43,6 +43,11 @@ public:
         std::function<void(const QString&)> setDefaultOutput;
         std::function<bool()> canRecordScreen;
         std::function<void()> showCaptureScreenPermission;
+        // Closes the questions a cast asked that are still unanswered (the cast has ended).
+        std::function<void()> closeCastQuestions;
+        // Whether a minimised main window can be brought back by the user (a tray or a task
+        // list); where it cannot, a cast leaves the casting screen shown.
+        std::function<bool()> canReachMinimizedWindow;
         // The mirroring client over this desktop, remote control asking the user's consent and
         // showing the permission window; the display inhibitor, the sound outputs and the capture
         // permission.

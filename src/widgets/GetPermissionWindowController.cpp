@@ -45,22 +45,33 @@ void GetPermissionWindowController::creatGetPermissionWindow(const QString& titl
     secondary_->setTitle(localizedString(canOpen ? QStringLiteral("CancelButton_Invitate")
                                                  : QStringLiteral("ConfirmButton")));
     fitToContents();
-    showWindow();
-    setFloatingLevel();
+    showPrompt();
+}
+
+// What keeps the display from being captured or driven, for the session this runs in.
+QString GetPermissionWindowController::displayText() {
+    return localizedString(PermissionUtils::isWaylandSession()
+                               ? QStringLiteral("GetPermission_Text_Wayland")
+                               : QStringLiteral("GetPermission_Text_X11"));
 }
 
 void GetPermissionWindowController::showCaptureScreenPermission() {
     creatGetPermissionWindow(localizedFormat(QStringLiteral("GetPermission_Title_CaptureScreen"),
                                              {QString::fromLatin1(kBundleName)}),
-                             localizedString(QStringLiteral("GetPermission_Text")),
-                             QString::fromLatin1(kGetPermissionCaptureScreen));
+                             displayText(), QString::fromLatin1(kGetPermissionCaptureScreen));
 }
 
 void GetPermissionWindowController::showRemoteControlPermission() {
-    creatGetPermissionWindow(localizedFormat(QStringLiteral("GetPermission_Title_RemoteControl"),
-                                             {QString::fromLatin1(kBundleName)}),
-                             localizedString(QStringLiteral("GetPermission_Text")),
-                             QString::fromLatin1(kGetPermissionRemoteControl));
+    // The consent missing is the cause wherever the display could be driven.
+    const bool consentMissing =
+        PermissionUtils::remoteControlConsent() != PermissionUtils::Consent::kAllowed &&
+        PermissionUtils::canInjectInput();
+    creatGetPermissionWindow(
+        localizedFormat(QStringLiteral("GetPermission_Title_RemoteControl"),
+                        {QString::fromLatin1(kBundleName)}),
+        consentMissing ? localizedString(QStringLiteral("GetPermission_Text_RemoteControlConsent"))
+                       : displayText(),
+        QString::fromLatin1(kGetPermissionRemoteControl));
 }
 
 void GetPermissionWindowController::getPermission_openButtonClickAction() {

@@ -38,6 +38,7 @@ protected:
     void secondaryClicked() override { getPermission_denyButtonClickAction(); }
 
 private:
+    static QString displayText();
     friend GetPermissionWindowController* sharedWindow<GetPermissionWindowController>();
     GetPermissionWindowController();
 };

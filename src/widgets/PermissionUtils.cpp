@@ -85,6 +85,16 @@ bool PermissionUtils::canInjectInput() {
     return display()->canInjectInput();
 }
 
+bool PermissionUtils::hasTaskList() {
+    return display()->hasTaskList();
+}
+
+bool PermissionUtils::isWaylandSession() {
+    const QString type = qEnvironmentVariable("XDG_SESSION_TYPE");
+    if (!type.isEmpty()) return type == QLatin1String("wayland");
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 PermissionUtils::Consent PermissionUtils::remoteControlConsent() {
     const UserDefaults& defaults = UserDefaults::standard();
     const QString key = QString::fromLatin1(kKavoraRemoteControlConsent);

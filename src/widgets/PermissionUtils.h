@@ -24,6 +24,10 @@ public:
 
     static bool canRecordScreen();
     static bool canInjectInput();
+    // The desktop's window manager lists windows (a minimised one can be found again).
+    static bool hasTaskList();
+    // The desktop session is a Wayland one ($XDG_SESSION_TYPE, else $WAYLAND_DISPLAY).
+    static bool isWaylandSession();
 
     static Consent remoteControlConsent();
     static void setRemoteControlConsent(bool allowed);

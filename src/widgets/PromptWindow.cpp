@@ -1,9 +1,14 @@
 #include "widgets/PromptWindow.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "widgets/FlatButton.h"
 #include "widgets/PlainTextLabel.h"
@@ -14,7 +19,52 @@ namespace {
 
 constexpr int kMargin = 32;
 
+// The prompt that shows, and those that wait for it, in the order they were asked (main thread).
+struct PromptQueue {
+    QPointer<PromptWindow> shown;
+    std::vector<QPointer<PromptWindow>> waiting;
+};
+PromptQueue& queue() {
+    static PromptQueue q;
+    return q;
+}
+
 }  // namespace
+
+bool PromptWindow::isShownOrWaiting() const {
+    const PromptQueue& q = queue();
+    if (q.shown == this && isVisible()) return true;
+    return std::any_of(q.waiting.begin(), q.waiting.end(),
+                       [this](const QPointer<PromptWindow>& w) { return w == this; });
+}
+
+void PromptWindow::showPrompt() {
+    PromptQueue& q = queue();
+    if (q.shown && q.shown != this && q.shown->isVisible()) {
+        if (!isShownOrWaiting()) q.waiting.emplace_back(this);
+        return;
+    }
+    present();
+}
+
+void PromptWindow::present() {
+    queue().shown = this;
+    setFloatingLevel();
+    adjustSize();
+    // Centred on the screen: the main window may be minimised while a cast starts.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+    raise();
+    activateWindow();
+}
+
+void PromptWindow::closePrompts() {
+    PromptQueue& q = queue();
+    q.waiting.clear();
+    if (q.shown && q.shown->isVisible()) q.shown->close();
+    q.shown = nullptr;
+}
 
 PromptWindow::PromptWindow(const QImage& picture, const QString& secondaryTitle,
                            const QString& primaryTitle) {
@@ -62,6 +112,20 @@ PromptWindow::PromptWindow(const QImage& picture, const QString& secondaryTitle,
 
     connect(primary_, &FlatButton::clicked, this, [this] { primaryClicked(); });
     connect(secondary_, &FlatButton::clicked, this, [this] { secondaryClicked(); });
+    // The next waiting prompt shows once this one has closed.
+    connect(this, &TipWindow::windowWillClose, this, [this] {
+        PromptQueue& q = queue();
+        if (q.shown != this) return;
+        q.shown = nullptr;
+        while (!q.waiting.empty()) {
+            QPointer<PromptWindow> next = q.waiting.front();
+            q.waiting.erase(q.waiting.begin());
+            if (next) {
+                next->present();
+                return;
+            }
+        }
+    });
 }
 
 void PromptWindow::addContent(QWidget* widget, int spaceAbove) {

@@ -16,7 +16,18 @@ class PlainTextLabel;
 
 class PromptWindow : public TipWindow {
     Q_OBJECT
+public:
+    // Whether this prompt shows, or waits for the one that shows to close.
+    bool isShownOrWaiting() const;
+    // Closes the prompt that shows and drops those waiting: their questions have gone with
+    // what asked them (a cast that ended).
+    static void closePrompts();
+
 protected:
+    // Shows the prompt floating, centred on the screen, raised and focused. While another
+    // prompt shows, this one waits and shows once that one has closed: one question at a time.
+    void showPrompt();
+
     static constexpr int kContentWidth = 376;  // of the texts and of what is added below them
 
     PromptWindow(const QImage& picture, const QString& secondaryTitle, const QString& primaryTitle);
@@ -32,6 +43,8 @@ protected:
     FlatButton* primary_;
 
 private:
+    void present();
+
     QVBoxLayout* layout_;
     int contentEnd_ = 0;  // where the next added widget goes in layout_
 };

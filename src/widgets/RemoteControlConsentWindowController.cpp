@@ -23,8 +23,7 @@ RemoteControlConsentWindowController::RemoteControlConsentWindowController()
 }
 
 void RemoteControlConsentWindowController::showQuestion() {
-    showWindow();
-    setFloatingLevel();
+    showPrompt();
 }
 
 void RemoteControlConsentWindowController::primaryClicked() {

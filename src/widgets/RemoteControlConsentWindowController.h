@@ -14,7 +14,8 @@ public:
     FlatButton* allowButton() const { return primary_; }
     FlatButton* denyButton() const { return secondary_; }
 
-    // Shows the question floating, whatever was answered before.
+    // Shows the question floating, whatever was answered before (once any other question that
+    // shows has been answered).
     void showQuestion();
 
 protected:

@@ -30,6 +30,7 @@
 #include "streamserver/mirror_packet_header.h"
 #include "support/XvfbServer.h"
 #include "widgets/FlatButton.h"
+#include "widgets/KavoraGlobalWindows.h"
 #include "widgets/PermissionUtils.h"
 #include "widgets/PlainTextLabel.h"
 
@@ -160,6 +161,10 @@ TEST_F(CastEndToEnd, FromTheListToTheReceiverAndBack) {
     ASSERT_TRUE(cast().isMirroring());
     ASSERT_NE(cast().castViewController(), nullptr);
     EXPECT_EQ(shown(), cast().castViewController());
+    // A bare X server has no window manager and there is no tray: the window is not minimised,
+    // so the casting screen stays reachable.
+    ASSERT_TRUE(KavoraGlobal::getOnlyWindow());
+    EXPECT_FALSE(KavoraGlobal::getOnlyWindow()->isMinimized());
     EXPECT_TRUE(test::waitUntil([&] { return defaultSink() == "KavoraAudio"; }, 10000));
 
     // Video, sound and remote control reach the receiver.

@@ -75,6 +75,8 @@ protected:
         };
         e.canRecordScreen = [this] { return canRecord; };
         e.showCaptureScreenPermission = [this] { ++permissionWindows; };
+        e.closeCastQuestions = [this] { ++questionsClosed; };
+        e.canReachMinimizedWindow = [this] { return windowReachable; };
         return e;
     }
     // Clients are dropped on the next turn of the event loop.
@@ -96,6 +98,8 @@ protected:
     QStringList outputLog;
     int inhibitorsTaken = 0, inhibitorsReleased = 0, permissionWindows = 0;
     bool canRecord = true;
+    int questionsClosed = 0;
+    bool windowReachable = true;
 };
 
 }  // namespace
@@ -126,6 +130,24 @@ TEST_F(CastControllerTest, ACastStartsAndTheCastButtonStopsIt) {
     EXPECT_EQ(inhibitorsReleased, 1);
     EXPECT_FALSE(KavoraGlobal::getIsCasting());
     EXPECT_EQ(screen.calls, (QStringList{"setIsInviteCast 0", "showSessionView"}));
+}
+
+// Where neither a tray nor a task list could bring a minimised window back, the casting screen
+// stays shown; the questions the cast asked close when it stops.
+TEST_F(CastControllerTest, TheCastingScreenStaysReachableAndItsQuestionsCloseWithTheCast) {
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable);
+        window.showNormal();
+        windowReachable = reachable;
+        questionsClosed = 0;
+        control->castButtonClickOperator();
+        ASSERT_TRUE(control->isMirroring());
+        EXPECT_EQ(window.isMinimized(), reachable);
+        EXPECT_EQ(questionsClosed, 0);
+        control->castButtonClickOperator();
+        EXPECT_FALSE(control->isMirroring());
+        EXPECT_EQ(questionsClosed, 1);
+    }
 }
 
 TEST_F(CastControllerTest, StartingIsIdempotentOnlyTheButtonToggles) {

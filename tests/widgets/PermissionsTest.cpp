@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "WidgetTestUtil.h"
 #include "core/KVLocationServer.h"
+#include "core/LocalizedText.h"
 #include "core/Logger.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
@@ -18,6 +25,7 @@
 #include "widgets/LocationTipsWinController.h"
 #include "widgets/PermissionUtils.h"
 #include "widgets/PlainTextLabel.h"
+#include "widgets/PromptWindow.h"
 #include "widgets/RemoteControlConsentWindowController.h"
 
 using namespace kavora;
@@ -203,3 +211,131 @@ TEST(DisplayCapabilities, APrivateXServerCanBeCapturedAndInjectedIntoOnlyWithXte
     EXPECT_TRUE(plain->canCaptureScreen());
     EXPECT_FALSE(plain->canInjectInput());
 }
+
+namespace kavora {
+namespace {
+
+// Sets an environment variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(CastQuestions, OneAtATimeCentredOnTheScreenAndClosedTogether) {
+    UserDefaults::standard().removeObjectForKey(kKavoraRemoteControlConsent);
+    PermissionUtils::setDisplayCapabilities(std::make_unique<FixedDisplay>(false, false));
+    RemoteControlConsentWindowController* question =
+        RemoteControlConsentWindowController::sharedConsentWindow();
+    GetPermissionWindowController* permission =
+        GetPermissionWindowController::sharedGetPermissionWindow();
+
+    // The two questions of a first cast, asked at once: the second waits for the first.
+    question->showQuestion();
+    permission->showCaptureScreenPermission();
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_FALSE(permission->isVisible());
+    EXPECT_TRUE(permission->isShownOrWaiting());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((question->geometry().center() - screen.center()).manhattanLength(), 4);
+    EXPECT_TRUE(question->isFloating());
+
+    question->close();  // unanswered: the next question shows
+    EXPECT_TRUE(permission->isVisible());
+    EXPECT_LE((permission->geometry().center() - screen.center()).manhattanLength(), 4);
+
+    // The cast ends: what it asked closes, and what waited never shows.
+    question->showQuestion();
+    EXPECT_FALSE(question->isVisible());
+    PromptWindow::closePrompts();
+    EXPECT_FALSE(permission->isVisible());
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_FALSE(question->isShownOrWaiting());
+    question->showQuestion();  // asked again later, it shows at once
+    EXPECT_TRUE(question->isVisible());
+    PromptWindow::closePrompts();
+    PermissionUtils::setDisplayCapabilities(nullptr);
+}
+
+TEST(CastQuestions, ThePermissionTextFitsTheSessionAndTheCause) {
+    PermissionUtils::setDisplayCapabilities(std::make_unique<FixedDisplay>(false, false));
+    GetPermissionWindowController* permission =
+        GetPermissionWindowController::sharedGetPermissionWindow();
+    struct Case {
+        const char* session;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"wayland", "GetPermission_Text_Wayland"},
+        {"x11", "GetPermission_Text_X11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        ScopedEnv session("XDG_SESSION_TYPE", c.session);
+        permission->showCaptureScreenPermission();
+        EXPECT_EQ(permission->getPermission_text()->stringValue(), localizedString(c.key));
+        PromptWindow::closePrompts();
+    }
+    // Remote control on a display that could be driven: the missing consent is the cause.
+    ScopedEnv session("XDG_SESSION_TYPE", "x11");
+    UserDefaults::standard().removeObjectForKey(kKavoraRemoteControlConsent);
+    PermissionUtils::setDisplayCapabilities(std::make_unique<FixedDisplay>(true, true));
+    permission->showRemoteControlPermission();
+    EXPECT_EQ(permission->getPermission_text()->stringValue(),
+              localizedString("GetPermission_Text_RemoteControlConsent"));
+    PromptWindow::closePrompts();
+    PermissionUtils::setDisplayCapabilities(nullptr);
+}
+
+// Plays the part of a window manager on the display: its check window names itself, and it
+// announces the client list that task bars read. The check window lives while the returned
+// connection is open.
+xcb_connection_t* announceWindowManager(const QString& display) {
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t check = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, check, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t wmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+    for (xcb_window_t w : {root, check})
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmCheck, XCB_ATOM_WINDOW, 32, 1, &check);
+    const xcb_atom_t supported[] = {atom("_NET_SUPPORTED"), atom("_NET_CLIENT_LIST")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, supported[0], XCB_ATOM_ATOM, 32, 2,
+                        supported);
+    xcb_flush(c);
+    return c;
+}
+
+TEST(DisplayCapabilities, ABareXServerHasNoTaskListAWindowManagerHasOne) {
+    PrivateXServer bare;
+    if (bare.display().isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    auto display = makeXcbDisplayCapabilities(bare.display());
+    EXPECT_FALSE(display->hasTaskList());
+    xcb_connection_t* manager = announceWindowManager(bare.display());
+    EXPECT_TRUE(display->hasTaskList());
+    xcb_disconnect(manager);
+    EXPECT_FALSE(makeXcbDisplayCapabilities(":31999")->hasTaskList());
+}
+
+}  // namespace
+}  // namespace kavora
