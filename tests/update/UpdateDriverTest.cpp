@@ -259,5 +259,26 @@ TEST(KVBasicUpdateDriver, RunsOneUpdateAtATimeAndOnlyOverHttps) {
     EXPECT_TRUE(plain.service.requestsFor("/Kavora.dmg").isEmpty());
 }
 
+TEST(KVBasicUpdateDriver, TakesTheNameTheServerSuggestsOnlyAsAPlainName) {
+    const std::pair<QByteArray, QString> cases[] = {
+        {"attachment; filename=\"Kavora-2.0.dmg\"", "Kavora-2.0.dmg"},
+        {"attachment; filename=\"../../../etc/Kavora.dmg\"", "Kavora.dmg"},
+        {"attachment; filename=setup.dmg", "Kavora.dmg"},
+    };
+    for (const auto& [disposition, saved] : cases) {
+        SCOPED_TRACE(disposition.constData());
+        UpdateScene scene;
+        const QByteArray image = scene.image("101");
+        scene.service.serveFile("/get/package", image, "application/octet-stream",
+                                "Content-Disposition: " + disposition + "\r\n");
+        scene.service.serveFile("/get/package.sig", scene.signatureOf(image));
+        ASSERT_TRUE(scene.runToEnd(scene.service.url("/get/package")));
+        EXPECT_TRUE(scene.handedOver) << scene.reason.toStdString();
+        EXPECT_TRUE(scene.updateFolderItems().contains(saved))
+            << scene.updateFolderItems().join(", ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(scene.dir.file("etc")));
+    }
+}
+
 }  // namespace
 }  // namespace kavora

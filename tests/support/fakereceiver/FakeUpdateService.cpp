@@ -51,31 +51,38 @@ void FakeUpdateService::setCheckAnswer(Answer answer) {
     check_ = std::move(answer);
 }
 
-void FakeUpdateService::serveFile(const QString& path, QByteArray bytes, QByteArray contentType) {
+void FakeUpdateService::serveFile(const QString& path, QByteArray bytes, QByteArray contentType,
+                                  QByteArray extraHeaders) {
     std::lock_guard g(lock_);
     files_[path] = Answer{200, std::move(contentType), std::move(bytes)};
+    fileHeaders_[path] = std::move(extraHeaders);
 }
 
 void FakeUpdateService::removeFile(const QString& path) {
     std::lock_guard g(lock_);
     files_.remove(path);
+    fileHeaders_.remove(path);
 }
 
 QByteArray FakeUpdateService::answer(const QByteArray& request) {
     const QString path = QString::fromLatin1(pathOf(request));
     Answer a;
+    QByteArray extraHeaders;
     {
         std::lock_guard g(lock_);
-        if (path == QLatin1String(kCheckPath))
+        if (path == QLatin1String(kCheckPath)) {
             a = check_;
-        else if (files_.contains(path))
+        } else if (files_.contains(path)) {
             a = files_.value(path);
-        else
+            extraHeaders = fileHeaders_.value(path);
+        } else {
             a = Answer{404, "text/plain", "not here"};
+        }
     }
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(a.status) + " " + reasonFor(a.status) + "\r\n";
     if (!a.contentType.isEmpty()) out += "Content-Type: " + a.contentType + "\r\n";
+    out += extraHeaders;
     out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
     return out + a.body;
 }

@@ -29,7 +29,8 @@ public:
 
     void setCheckAnswer(Answer answer);
     void serveFile(const QString& path, QByteArray bytes,
-                   QByteArray contentType = "application/octet-stream");
+                   QByteArray contentType = "application/octet-stream",
+                   QByteArray extraHeaders = QByteArray());
     void removeFile(const QString& path);
 
     // The requests whose request line names this path, in arrival order.
@@ -43,6 +44,7 @@ private:
     mutable std::mutex lock_;
     Answer check_;
     QMap<QString, Answer> files_;
+    QMap<QString, QByteArray> fileHeaders_;  // whole lines, each ended by CR LF
 };
 
 }  // namespace kavora::fake
