@@ -76,6 +76,30 @@ TEST_F(ByomThreadTest, EachConnectionBeginsWithServerInfoThenHeartbeats) {
     EXPECT_EQ(reports.count(), 1u) << "unchanged values are not reported again";
 }
 
+// What the receiver's availability member reports, as the fake sends it in every answer.
+TEST_F(ByomThreadTest, AvailabilityValuesFromTheReceiver) {
+    struct Case {
+        QByteArray json;
+        std::int32_t reported;
+    };
+    const Case cases[] = {
+        {"2", 1},      // a number other than 0
+        {"\"0\"", 0},  // a string holding the digit 0
+        {"\"1\"", 1},
+        {"true", 0},  // changes nothing: the first reply reports the starting 0
+    };
+    receiver.answerRequests();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.constData());
+        receiver.setAvailable(c.json);
+        reports.clear();
+        startThread();
+        ASSERT_TRUE(test::waitUntil([&] { return reports.count() >= 1; }));
+        EXPECT_EQ(reports.reports()[0], (ByomStatus{1, -1, c.reported, 1}));
+        thread->stop();
+    }
+}
+
 TEST_F(ByomThreadTest, AllowedCameraStartSendsItsMembersInOrder) {
     receiver.setAvailable("1");
     receiver.setPermission(Permission::Allow);
