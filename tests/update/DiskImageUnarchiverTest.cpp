@@ -179,6 +179,23 @@ TEST(KVDiskImageUnarchiver, MountsARealImageWithFuse) {
     expectRealImageUnpacked(DiskImageTools::Mode::Mount);
 }
 
+TEST(KVDiskImageUnarchiver, UnpacksWithoutFuseWhenTheMountProgramIsMissing) {
+    TempDir dir;
+    const QString fixture = makeFixture(dir);
+    QDir().mkpath(dir.file("update"));
+    const QString image = test::makeSquashImage(fixture, dir.file("update/Kavora.dmg"));
+    ASSERT_FALSE(image.isEmpty());
+    DiskImageTools tools = realTools(dir, DiskImageTools::Mode::Automatic);
+    tools.mountProgram = dir.file("no-squashfuse-here");
+    EXPECT_FALSE(tools.mountsWithFuse());
+    const auto outcome =
+        unpackToEnd(std::make_shared<KVDiskImageUnarchiver>(image, std::nullopt, tools));
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(QFileInfo(dir.file("update/Kavora/bin/kavora")).isExecutable());
+    tools.mode = DiskImageTools::Mode::Extract;  // chosen: never mounted, whatever is at hand
+    EXPECT_FALSE(tools.mountsWithFuse());
+}
+
 TEST(KVDiskImageUnarchiver, AFileThatIsNoImageFails) {
     TempDir dir;
     const DiskImageTools tools = realTools(dir, DiskImageTools::Mode::Extract);
