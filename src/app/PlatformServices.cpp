@@ -24,7 +24,7 @@ PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
     p.makeLocationAuthorization = makeLinuxLocationAuthorization;
     p.makeDisplayCapabilities = [display] { return makeXcbDisplayCapabilities(display); };
     p.makeSettingsOpener = makeDesktopSettingsOpener;
-    p.makeKeyboardViewer = makeOnboardKeyboardViewer;
+    p.makeKeyboardViewer = [] { return makeOnboardKeyboardViewer(QDBusConnection::sessionBus()); };
     p.makeAudioOutputs = makePulseAudioOutputs;
     p.makeVirtualAudioDevice = makePulseVirtualAudioDevice;
     p.beginIdleInhibitor = [](QString* error) {

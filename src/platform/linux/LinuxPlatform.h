@@ -53,7 +53,7 @@ std::unique_ptr<DisplayCapabilities> makeXcbDisplayCapabilities(const QString& d
 // have no desktop settings on X11: nothing opens for them.
 std::unique_ptr<SettingsOpener> makeDesktopSettingsOpener();
 // The on-screen keyboard onboard over the session bus.
-std::unique_ptr<KeyboardViewer> makeOnboardKeyboardViewer();
+std::unique_ptr<KeyboardViewer> makeOnboardKeyboardViewer(const QDBusConnection& sessionBus);
 
 // Over libpulse: the server that PULSE_SERVER names, else the session's; never starts one.
 std::unique_ptr<AudioOutputs> makePulseAudioOutputs();

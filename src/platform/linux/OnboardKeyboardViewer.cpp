@@ -20,6 +20,8 @@ constexpr int kCallTimeoutMs = 2000;
 
 class OnboardKeyboardViewer : public KeyboardViewer {
 public:
+    explicit OnboardKeyboardViewer(QDBusConnection bus) : bus_(std::move(bus)) {}
+
     bool isAvailable() const override {
         return running() || !QStandardPaths::findExecutable(QStringLiteral("onboard")).isEmpty();
     }
@@ -29,8 +31,7 @@ public:
             QString::fromLatin1(kService), QString::fromLatin1(kPath),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QString::fromLatin1(kInterface) << QStringLiteral("Visible");
-        const QDBusMessage reply =
-            QDBusConnection::sessionBus().call(get, QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage reply = bus_.call(get, QDBus::Block, kCallTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
         return reply.arguments().first().value<QDBusVariant>().variant().toBool();
     }
@@ -44,24 +45,25 @@ public:
     }
 
 private:
-    static bool running() {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        return bus.isConnected() && bus.interface() &&
-               bus.interface()->isServiceRegistered(QString::fromLatin1(kService));
+    bool running() const {
+        return bus_.isConnected() && bus_.interface() &&
+               bus_.interface()->isServiceRegistered(QString::fromLatin1(kService));
     }
-    static bool call(const char* method) {
+    bool call(const char* method) {
         const QDBusMessage message = QDBusMessage::createMethodCall(
             QString::fromLatin1(kService), QString::fromLatin1(kPath),
             QString::fromLatin1(kInterface), QString::fromLatin1(method));
-        return QDBusConnection::sessionBus().call(message, QDBus::Block, kCallTimeoutMs).type() ==
+        return bus_.call(message, QDBus::Block, kCallTimeoutMs).type() ==
                QDBusMessage::ReplyMessage;
     }
+
+    QDBusConnection bus_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeyboardViewer> makeOnboardKeyboardViewer() {
-    return std::make_unique<OnboardKeyboardViewer>();
+std::unique_ptr<KeyboardViewer> makeOnboardKeyboardViewer(const QDBusConnection& sessionBus) {
+    return std::make_unique<OnboardKeyboardViewer>(sessionBus);
 }
 
 }  // namespace kavora
