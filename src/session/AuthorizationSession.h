@@ -9,6 +9,8 @@ public:
     virtual ~AuthorizationSession() = default;
     virtual void v3_StartAuthPack(int kind) = 0;
     virtual void v3_StopAuthPack(int kind) = 0;
+    // The session ended: the conversation of the last request closes.
+    virtual void endAuthorization() {}
 };
 
 }  // namespace kavora

@@ -402,6 +402,7 @@ void ConnectedSession::connectSucced_disconnect() {
     if (directCast_) directCast_->stop();
     KavoraGlobal::closeChannelSockets();
     removeObservers();
+    authorization_->endAuthorization();
     interactionTipWindowTimer_.stop();
     resetStartPreviewFlagTimer_.stop();
     resetExitPreviewFlagTimer_.stop();

@@ -23,6 +23,7 @@ public:
 
     void v3_StartAuthPack(int kind) override;
     void v3_StopAuthPack(int kind) override;
+    void endAuthorization() override { dropHelper(); }
 
     AuthHelper* mAuthHelper() const { return mAuthHelper_.get(); }
     // What a status of the helper of this kind does (its callback).

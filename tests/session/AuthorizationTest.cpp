@@ -283,3 +283,14 @@ TEST_F(SessionAuthorizationTest, AnAllowedAfterTheTimeOutStillActsButNotAfterACa
     EXPECT_FALSE(
         session->moderator().isCancelled(ModeratorRequest::Cast));  // the verdict cleared it
 }
+
+TEST_F(SessionAuthorizationTest, TheSessionsEndClosesTheLastConversation) {
+    port.answerStart("askPermission\r\nDesk\r\n");
+    session->connectSucceed_castButtonClickAction();
+    ASSERT_TRUE(test::waitUntil([&] { return port.recording().openConnectionCount() == 1; }));
+    session->cast_disConnectOperator();
+    ASSERT_TRUE(test::waitUntil([&] { return port.recording().openConnectionCount() == 0; }));
+    port.verdict("allowed\r\n");
+    test::spin(50);
+    EXPECT_EQ(log.count("cast.start 1"), 0);
+}
