@@ -8,10 +8,13 @@
 #include <syslog.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
+#include "core/InputLimits.h"
 #include "core/RollingFileSink.h"
 
 namespace kavora::log {
@@ -71,6 +74,102 @@ std::shared_ptr<std::function<void(int, const std::string&)>> currentHook() {
     return state().hook;
 }
 
+// Appends byte c as it may stand in a line.
+void appendEscaped(std::string& out, unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    switch (c) {
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        return;
+    }
+    out += char(c);
+}
+
+// Cuts an escaped text at no more than maxBytes without splitting a UTF-8 sequence.
+void cutAt(std::string& text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+// The escaped text, at most maxBytes of it, and with its whole length noted when that is not
+// all of it.
+std::string escapedHead(const char* bytes, std::size_t size, std::size_t maxBytes,
+                        std::size_t wholeSize) {
+    std::string out;
+    out.reserve(std::min(size, maxBytes) + 32);
+    std::size_t taken = 0;
+    while (taken < size && out.size() < maxBytes)
+        appendEscaped(out, static_cast<unsigned char>(bytes[taken++]));
+    if (out.size() > maxBytes) cutAt(out, maxBytes);
+    // A character that the cut would split goes whole (other bytes pass one for one).
+    while (taken > 0 && taken < size && (static_cast<unsigned char>(bytes[taken]) & 0xc0) == 0x80 &&
+           !out.empty()) {
+        out.pop_back();
+        --taken;
+    }
+    if (taken < wholeSize) out += fmt::format("... ({} bytes)", wholeSize);
+    return out;
+}
+
+// Identical warnings and errors from one place: written once per window.
+class RepeatFilter {
+public:
+    // Whether to write; suppressed: how many were left out since the last one written.
+    bool pass(const char* file, int line, const std::string& message, std::size_t* suppressed) {
+        const std::int64_t window = InputLimits::current().logRepeatWindowMs;
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        std::string key = fmt::format("{}:{}|", file ? file : "", line);
+        key += message;
+        std::lock_guard guard(lock_);
+        if (entries_.size() > kMaxEntries) entries_.clear();
+        auto [it, fresh] = entries_.try_emplace(std::move(key), Entry{now, 0});
+        if (fresh) {
+            *suppressed = 0;
+            return true;
+        }
+        if (now - it->second.writtenAt < window) {
+            ++it->second.suppressed;
+            return false;
+        }
+        *suppressed = it->second.suppressed;
+        it->second = Entry{now, 0};
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 1024;
+    struct Entry {
+        std::int64_t writtenAt;
+        std::size_t suppressed;
+    };
+    std::mutex lock_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+RepeatFilter& repeatFilter() {
+    static RepeatFilter filter;
+    return filter;
+}
+
 }  // namespace
 
 void setTerminalVerbose(bool verbose) {
@@ -82,9 +181,31 @@ bool isTerminalVerbose() {
     return verboseTerminal;
 }
 
+Options logOptions(const QString& folder) {
+    Options options;
+    options.folder = folder;
+    options.maxFileBytes = InputLimits::current().logFileBytes;
+    return options;
+}
+
+std::string oneLine(const std::string& message, std::size_t maxBytes) {
+    return escapedHead(message.data(), message.size(), maxBytes, message.size());
+}
+
+std::string receiverText(const QByteArray& text) {
+    const std::size_t limit =
+        std::size_t(std::max<std::int64_t>(InputLimits::current().logTextBytes, 1));
+    const std::size_t size = std::size_t(text.size());
+    return escapedHead(text.constData(), std::min(size, limit), limit, size);
+}
+
+std::string receiverText(const QString& text) {
+    return receiverText(text.toUtf8());
+}
+
 void initLogTool(const Options& options) {
-    auto fileSink = std::make_shared<RollingFileSink>(options.folder, options.rollSeconds,
-                                                      options.maxFiles, options.clock);
+    auto fileSink = std::make_shared<RollingFileSink>(
+        options.folder, options.rollSeconds, options.maxFiles, options.clock, options.maxFileBytes);
     fileSink->set_pattern("%Y/%m/%d %H:%M:%S:%e [%l] %v");
     auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
     const spdlog::sinks_init_list sinks{fileSink, stderrSink()};
@@ -124,7 +245,13 @@ void shutdown() {
     pool.reset();  // joins the writer thread after it has written what is queued
 }
 
-void write(int flag, const char* file, int line, const char* function, const std::string& message) {
+void write(int flag, const char* file, int line, const char* function, const std::string& text) {
+    std::string message = oneLine(text, kMaxMessageBytes);
+    if (flag == kError || flag == kWarning) {
+        std::size_t suppressed = 0;
+        if (!repeatFilter().pass(file, line, message, &suppressed)) return;
+        if (suppressed > 0) message += fmt::format(" (and {} more like it)", suppressed);
+    }
     std::shared_ptr<spdlog::logger> logger;
     {
         std::lock_guard guard(state().lock);
@@ -136,7 +263,8 @@ void write(int flag, const char* file, int line, const char* function, const std
     if (auto hook = currentHook()) (*hook)(flag, message);
 }
 
-void systemLog(const std::string& message) {
+void systemLog(const std::string& text) {
+    const std::string message = oneLine(text, kMaxMessageBytes);
     std::shared_ptr<spdlog::logger> system, file;
     {
         std::lock_guard guard(state().lock);

@@ -5,6 +5,13 @@
 // level and never written. Errors are written synchronously, everything else asynchronously,
 // to one rolling file in the cache folder. KVSysLog lines go to syslog and to that file.
 // Standard error shows warnings and errors only, every line when the terminal is verbose.
+//
+// Every message is one line: control characters are written as escapes (\n, \r, \t, \xNN), so
+// text from a receiver cannot start a line of its own, and a message longer than
+// kMaxMessageBytes is cut with its length noted. Text from a receiver goes in through
+// receiverText, which cuts it much shorter (InputLimits::logTextBytes). A warning or error
+// repeated word for word from the same place is written once per InputLimits::logRepeatWindowMs;
+// the next one written says how many were left out.
 #include <fmt/format.h>
 #include <QByteArray>
 #include <QDateTime>
@@ -36,17 +43,24 @@ namespace kavora::log {
 enum Flag : int { kError = 1, kWarning = 2, kInfo = 4, kDebug = 8, kVerbose = 16 };
 inline constexpr int kLogLevel = kError | kWarning | kInfo | kDebug;  // 15
 
+inline constexpr std::size_t kMaxMessageBytes = 8192;
+
 struct Options {
-    QString folder;                    // where the files go
+    QString folder;                    // where the files go (made private to the user)
     qint64 rollSeconds = 86400;        // a new file this often
     int maxFiles = 7;                  // older files are deleted
     std::function<QDateTime()> clock;  // tests inject time; default: now
+    qint64 maxFileBytes = 10 << 20;    // a new file also once one holds this much
 };
-inline Options logOptions(const QString& folder) {
-    Options options;
-    options.folder = folder;
-    return options;
-}
+// The folder with the file size of InputLimits.
+Options logOptions(const QString& folder);
+
+// Text a receiver sent, for a log line: cut to InputLimits::logTextBytes bytes (the whole
+// length noted after the cut), control characters and invalid UTF-8 escaped.
+std::string receiverText(const QByteArray& text);
+std::string receiverText(const QString& text);
+// The escaping and cut that every message gets (exposed for tests).
+std::string oneLine(const std::string& message, std::size_t maxBytes);
 
 // Standard error shows every line (true) or warnings and errors only (false, the default).
 void setTerminalVerbose(bool verbose);

@@ -236,7 +236,7 @@ void ConnectHandshake::onProductType(const QString& productType) {
 
 void ConnectHandshake::onServerInfo(const CommandReply& reply) {
     stopWhetherGetDeviceNameTimer();
-    if (isList()) KVLogInfo("ipBackDic:{}", reply.json);
+    if (isList()) KVLogInfo("ipBackDic:{}", log::receiverText(reply.json));
     chosenDevice_->setMDevicename(reply.name);
     chosenDevice_->setMServer_features(reply.feature);
     connectCheck();

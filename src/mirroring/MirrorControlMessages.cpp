@@ -152,9 +152,11 @@ std::optional<EncoderRequest> encoderChange(const QString& body, const QString& 
     if (!dict) {
         // Most answers carry no body at all: that is no news worth a line at info level.
         if (body.isEmpty())
-            KVLogDebug("encoderAttributeChange command parse dict error:{}", wholeAnswer);
+            KVLogDebug("encoderAttributeChange command parse dict error:{}",
+                       log::receiverText(wholeAnswer));
         else
-            KVLogInfo("encoderAttributeChange command parse dict error:{}", wholeAnswer);
+            KVLogInfo("encoderAttributeChange command parse dict error:{}",
+                      log::receiverText(wholeAnswer));
         return std::nullopt;
     }
     const std::int64_t width = integerValue(dict->value("casting_win_width"));

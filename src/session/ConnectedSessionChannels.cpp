@@ -29,7 +29,7 @@ void ConnectedSession::adjustSockConfig(const QString& address) {
 
 void ConnectedSession::CommandSocketReader::socketDidReadData(AsyncSocket*, const QByteArray& data,
                                                               long tag) {
-    KVLogDebug("command socket reply (tag {}): {}", tag, QString::fromUtf8(data).trimmed());
+    KVLogDebug("command socket reply (tag {}): {}", tag, log::receiverText(data.trimmed()));
 }
 
 void ConnectedSession::CommandSocketReader::socketDidDisconnect(
@@ -66,8 +66,9 @@ void ConnectedSession::sessionControlDidReceive(SessionMessageKind kind,
             break;
         case SessionMessageKind::RequestShareFile: {
             const ShareFileOffer offer = readRequestShareFile(message);
-            KVLogInfo("server share file name = {}, url = {}, mime = {}", offer.name, offer.url,
-                      offer.mime);
+            KVLogInfo("server share file name = {}, url = {}, mime = {}",
+                      log::receiverText(offer.name), log::receiverText(offer.url),
+                      log::receiverText(offer.mime));
             const DevicePtr device = KavoraGlobal::getChoseDevice();
             fileSharing_->showReceiveFileWindow(device ? device->mDevicename() : QString(),
                                                 offer.name, offer.url);
@@ -121,7 +122,8 @@ void ConnectedSession::replyClientInfo(const QJsonObject& message) {
     KVLogInfo("replyClientInfo rotation = {}", info.rotation);
     supportMirrorType_ = info.supportMirror.value_or(1);
     KavoraGlobal::setServerPlatform(info.platform);
-    KVLogInfo("flavor = {},serverPlatform = {}", info.flavor, info.platform);
+    KVLogInfo("flavor = {},serverPlatform = {}", log::receiverText(info.flavor),
+              log::receiverText(info.platform));
     KavoraGlobal::setIsSafeMode(info.safeMode);
     isSafeMode_ = info.safeMode;
     KVLogInfo("safe Mode = {}", info.safeMode ? 1 : 0);

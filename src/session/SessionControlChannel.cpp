@@ -144,7 +144,7 @@ void SessionControlChannel::readMessages(AsyncSocket*, const QByteArray&,
     for (const QByteArray& raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty()) continue;
-        KVLogInfo("parserStr:<{}>", line);
+        KVLogInfo("parserStr:<{}>", log::receiverText(line));
         const std::optional<SessionMessage> message = parseSessionMessage(line);
         if (!message) continue;
         onMainThread([this, message = *message] { handleLine(message.kind, message.object); });
