@@ -189,7 +189,11 @@ Options logOptions(const QString& folder) {
 }
 
 std::string oneLine(const std::string& message, std::size_t maxBytes) {
-    return escapedHead(message.data(), message.size(), maxBytes, message.size());
+    // A line end at the very end is the line's own: the log adds it anyway.
+    std::size_t size = message.size();
+    while (size > 0 && (message[size - 1] == '\n' || message[size - 1] == '\r'))
+        --size;
+    return escapedHead(message.data(), size, maxBytes, size);
 }
 
 std::string receiverText(const QByteArray& text) {

@@ -85,7 +85,8 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
     formatter_->format(msg, formatted);
     const std::size_t written = std::fwrite(formatted.data(), 1, formatted.size(), file_);
     fileBytes_ += qint64(written);
-    if (written < formatted.size()) {
+    lastWriteOk_ = written == formatted.size();
+    if (!lastWriteOk_) {
         reportFailure("written");
         std::clearerr(file_);
     }
@@ -108,8 +109,8 @@ void RollingFileSink::flush_() {
     if (std::fflush(file_) != 0) {
         reportFailure("written");
         std::clearerr(file_);
-    } else {
-        failing_ = false;
+    } else if (lastWriteOk_) {
+        failing_ = false;  // writing works again: a new failure is told again
     }
 }
 

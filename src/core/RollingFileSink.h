@@ -40,6 +40,7 @@ private:
     std::FILE* file_ = nullptr;
     qint64 fileBytes_ = 0;
     bool failing_ = false;
+    bool lastWriteOk_ = true;
     QString currentPath_;
     QDateTime openedAt_;
 };

@@ -111,6 +111,7 @@ TEST(Logger, EveryMessageIsOneLineAndReceiverTextIsCut) {
         {"any message is cut too", log::oneLine(mib, log::kMaxMessageBytes),
          std::string(log::kMaxMessageBytes, 'a') + "... (1048576 bytes)"},
         {"a cut never splits a character", log::oneLine("ab\xc3\xa9", 3), "ab... (4 bytes)"},
+        {"the message's own line end goes", log::oneLine("failed \n", 100), "failed "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.written, c.expected) << c.what;
@@ -186,7 +187,7 @@ TEST(Logger, AFailedWriteIsToldOnce) {
     test::TempDir dir;
     const QString errors = dir.file("stderr");
     log::initLogTool(log::logOptions(dir.file("logs")));
-    KVLogError("before the disk fills");
+    KVLogInfo("before the disk fills");
     std::fflush(stderr);
     const int savedStderr = ::dup(2);
     const int errorFile = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT, 0600);
@@ -197,15 +198,16 @@ TEST(Logger, AFailedWriteIsToldOnce) {
     rlimit small = before;
     small.rlim_cur = 4096;
     ::setrlimit(RLIMIT_FSIZE, &small);
+    // Lines that the terminal does not show, so that only the log file fills.
     for (int i = 0; i < 200; ++i)
-        KVLogError("line {} {}", i, std::string(100, 'z'));
+        KVLogInfo("line {} {}", i, std::string(100, 'z'));
+    log::shutdown();  // every line has been tried
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     std::fflush(stderr);
     ::dup2(savedStderr, 2);
     ::close(savedStderr);
     ::close(errorFile);
-    log::shutdown();
     QFile file(errors);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString told = QString::fromUtf8(file.readAll());

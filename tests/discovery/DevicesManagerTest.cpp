@@ -192,7 +192,8 @@ TEST_F(LoopbackDiscovery, ARefusedSendIsLoggedAndTheChainGoesOn) {
     int failures = 0;
     log::setCaptureHook([&](int flag, const std::string& message) {
         std::lock_guard guard(lock);
-        if (flag == 0 && message == "send search device cmd failed \n") ++failures;
+        // The line as written: its own line end is the log's.
+        if (flag == 0 && message == "send search device cmd failed ") ++failures;
     });
     DevicesManager manager(false);
     Found found;

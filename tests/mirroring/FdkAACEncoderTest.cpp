@@ -76,7 +76,8 @@ TEST(FdkAACEncoder, AFailingEncoderKeepsNothingPending) {
         encoder.encode(QByteArray(4000, '\0'));
     EXPECT_TRUE(out.frames.empty());
     EXPECT_EQ(encoder.pendingBytes(), 0);  // never a growing backlog
-    EXPECT_EQ(log.count("aacEncEncode error"), 10);
+    // Every encode failed; the log tells it once (identical errors are not repeated).
+    EXPECT_EQ(log.count("aacEncEncode error"), 1);
 
     FdkAACEncoder finished;
     finished.finish();
