@@ -25,9 +25,10 @@ class UserDefaults;
     X(checkPasswordTimeout, 6000)                                                  \
     X(retiredSocketLinger, 10000)                                                  \
     /* discovery and connection */                                                 \
-    X(discoveryInterval, 4000) /* one discovery request every 4 s */               \
-    X(discoveredAgeing, 9000)  /* receivers silent this long leave the list */     \
-    X(connectNameTimer, 1200)  /* receiver name reply waits this long */           \
+    X(discoveryInterval, 4000)    /* one discovery request every 4 s */            \
+    X(discoveredAgeing, 9000)     /* receivers silent this long leave the list */  \
+    X(connectNameTimer, 1200)     /* receiver name reply waits this long */        \
+    X(discoveredListRefresh, 250) /* the list's table at most this often */        \
     /* session */                                                                  \
     X(sessionHeartbeat, 1000)                                                      \
     X(directCastHeartbeat, 1000)                                                   \

@@ -4,6 +4,8 @@
 #include "core/LocalizedText.h"
 #include "core/UsageHistory.h"
 
+#include <algorithm>
+
 namespace kavora {
 
 QString DeviceListTableModel::identifier(Column column) {
@@ -36,14 +38,39 @@ DeviceListTableModel::DeviceListTableModel(QList<Column> columns, RowsProvider r
 }
 
 void DeviceListTableModel::reload() {
-    beginResetModel();
-    rows_ = provider_ ? provider_() : DeviceInformationList();
-    historyTexts_.clear();
+    const DeviceInformationList rows = provider_ ? provider_() : DeviceInformationList();
+    QStringList historyTexts;
     if (columns_.contains(Column::HistoryInformation)) {
-        for (const DeviceInformation& row : rows_)
-            historyTexts_ << historyText_(row);
+        for (const DeviceInformation& row : rows)
+            historyTexts << historyText_(row);
     }
-    endResetModel();
+    // Rows are changed in place: only those that differ are announced, and rows come or go at
+    // the end, so a table's cells are made again only where something changed.
+    const qsizetype kept = std::min(rows.size(), rows_.size());
+    if (rows.size() < rows_.size()) {
+        beginRemoveRows({}, int(kept), int(rows_.size() - 1));
+        rows_.resize(kept);
+        historyTexts_ = historyTexts.mid(0, kept);
+        endRemoveRows();
+    }
+    qsizetype firstChanged = -1, lastChanged = -1;
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (rows_.at(i) == rows.at(i) && historyTexts_.value(i) == historyTexts.value(i)) continue;
+        if (firstChanged < 0) firstChanged = i;
+        lastChanged = i;
+    }
+    if (rows.size() > rows_.size()) {
+        beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
+        rows_ = rows;
+        historyTexts_ = historyTexts;
+        endInsertRows();
+    } else {
+        rows_ = rows;
+        historyTexts_ = historyTexts;
+    }
+    if (firstChanged >= 0)
+        emit dataChanged(index(int(firstChanged), 0),
+                         index(int(lastChanged), int(columns_.size()) - 1));
 }
 
 int DeviceListTableModel::rowCount(const QModelIndex& parent) const {

@@ -27,7 +27,8 @@ public:
     DeviceListTableModel(QList<Column> columns, RowsProvider rows,
                          HistoryText historyText = historyTextForRow, QObject* parent = nullptr);
 
-    // Reads the rows again (the table's reload).
+    // Reads the rows again (the table's reload): rows that changed are announced as changed
+    // data, rows beyond the old count as inserted, missing ones at the end as removed.
     void reload();
     Column columnAt(int column) const { return columns_.at(column); }
     const DeviceInformationList& rows() const { return rows_; }

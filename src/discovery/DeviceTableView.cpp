@@ -40,7 +40,16 @@ void DeviceTableView::setDeviceModel(DeviceListTableModel* model) {
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = model;
     setModel(model);
-    if (model_) connect(model_, &QAbstractItemModel::modelReset, this, [this] { rebuildCells(); });
+    if (model_) {
+        connect(model_, &QAbstractItemModel::modelReset, this, [this] { rebuildCells(); });
+        // Rows that change keep their cells and take the new texts; only new rows get cells.
+        connect(model_, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { makeCells(first, last); });
+        connect(model_, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    updateCells(topLeft.row(), bottomRight.row());
+                });
+    }
     rebuildCells();
 }
 
@@ -55,9 +64,36 @@ QWidget* DeviceTableView::cellAt(int row, int column) const {
 
 void DeviceTableView::rebuildCells() {
     if (!model_) return;
-    for (int row = 0; row < model_->rowCount(); ++row) {
+    makeCells(0, model_->rowCount() - 1);
+}
+
+void DeviceTableView::makeCells(int first, int last) {
+    for (int row = first; row <= last; ++row) {
         for (int column = 0; column < model_->columnCount(); ++column)
             setIndexWidget(model_->index(row, column), makeCell(row, column));
+    }
+    viewport()->update();
+}
+
+void DeviceTableView::updateCells(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < model_->columnCount(); ++column) {
+            const QModelIndex index = model_->index(row, column);
+            QWidget* cell = indexWidget(index);
+            if (!cell) {
+                setIndexWidget(index, makeCell(row, column));
+                continue;
+            }
+            const QString text = model_->data(index).toString();
+            if (auto* info = dynamic_cast<DeviceInformationCellView*>(cell)) {
+                info->setTexts(text,
+                               model_->data(index, DeviceListTableModel::DeviceIpRole).toString());
+            } else if (auto* connectCell = dynamic_cast<ConnectCellView*>(cell)) {
+                connectCell->connectButton()->setText(text);
+            } else if (auto* textCell = dynamic_cast<TableCellView*>(cell)) {
+                textCell->textField()->setText(text);
+            }
+        }
     }
     viewport()->update();
 }

@@ -40,6 +40,8 @@ protected:
 
 private:
     void rebuildCells();
+    void makeCells(int first, int last);
+    void updateCells(int first, int last);
     QWidget* makeCell(int row, int column);
 
     DeviceListTableModel* model_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
@@ -17,6 +18,10 @@ DiscoveredDeviceList::DiscoveredDeviceList(DiscoveredDeviceListScreens* screens,
     updateDeviceListTimer_.setTimerType(Qt::CoarseTimer);  // a tolerance of a tenth
     QObject::connect(&updateDeviceListTimer_, &QTimer::timeout, &context_,
                      [this] { compareDeviceList(); });
+    reloadTimer_.setSingleShot(true);
+    QObject::connect(&reloadTimer_, &QTimer::timeout, &context_, [this] { reloadNow(); });
+    devices_.setMaxEntries(
+        std::size_t(std::max<std::int64_t>(InputLimits::current().discoveredReceivers, 1)));
 }
 
 DiscoveredDeviceList::~DiscoveredDeviceList() {
@@ -28,9 +33,17 @@ void DiscoveredDeviceList::startSearchDevices() {
     QPointer<QObject> alive(&context_);
     deviceManager_.StartSearch([this, alive](DevicePtr device) {
         if (!alive) return;
-        auto copy = std::make_shared<Device>(*device);
+        if (waiting_.size() >= kMaxWaitingAnswers) return;
+        waiting_.push_back(std::make_shared<Device>(*device));
+        if (waiting_.size() > 1) return;  // the event that takes them is queued already
         QMetaObject::invokeMethod(
-            alive, [this, copy] { didFindDevice(copy); }, Qt::QueuedConnection);
+            alive,
+            [this] {
+                std::vector<DevicePtr> batch;
+                batch.swap(waiting_);
+                didFindDevices(batch);
+            },
+            Qt::QueuedConnection);
     });
     startDeviceTimer();
 }
@@ -38,8 +51,9 @@ void DiscoveredDeviceList::startSearchDevices() {
 void DiscoveredDeviceList::stopDeviceSearch() {
     deviceManager_.StopSearch();
     devices_.clear();
+    waiting_.clear();
     deviceListArray_.clear();
-    screens_->reloadDeviceTable();
+    reloadNow();
     stopDeviceTimer();
 }
 
@@ -56,13 +70,45 @@ void DiscoveredDeviceList::didFindDevice(const DevicePtr& device) {
     if (!isSelectingDev_) {
         addDevices(device);
         deviceListConverToInformationDevice();
-        if (!compareDeviceArray()) screens_->reloadDeviceTable();
+        if (!compareDeviceArray()) reloadNow();
     }
     screens_->judgeDeviceListIsEmpty();
     if (KavoraGlobal::getIsFirstSearchDevice()) {
         oneDeviceAutoConnect();
         KavoraGlobal::setIsFirstSearchDevice(false);
     }
+}
+
+void DiscoveredDeviceList::didFindDevices(const std::vector<DevicePtr>& devices) {
+    std::size_t next = 0;
+    // The first answer of the first search alone: the automatic connection sees the list as it
+    // was then.
+    while (next < devices.size() && KavoraGlobal::getIsFirstSearchDevice())
+        didFindDevice(devices[next++]);
+    if (next == devices.size()) return;
+    if (!isSelectingDev_) {
+        for (; next < devices.size(); ++next)
+            addDevices(devices[next]);
+        deviceListConverToInformationDevice();
+        if (!compareDeviceArray()) reloadSoon();
+    }
+    screens_->judgeDeviceListIsEmpty();
+}
+
+void DiscoveredDeviceList::reloadSoon() {
+    const std::int64_t interval = Timings::current().discoveredListRefresh;
+    if (reloadTimer_.isActive()) return;  // the pending reload shows this change too
+    if (!sinceReload_.isValid() || sinceReload_.elapsed() >= interval) {
+        reloadNow();
+        return;
+    }
+    reloadTimer_.start(int(interval - sinceReload_.elapsed()));
+}
+
+void DiscoveredDeviceList::reloadNow() {
+    reloadTimer_.stop();
+    sinceReload_.start();
+    screens_->reloadDeviceTable();
 }
 
 void DiscoveredDeviceList::addDevices(const DevicePtr& device) {
@@ -73,7 +119,7 @@ void DiscoveredDeviceList::compareDeviceList() {
     const DiscoveredDevices::AgeingResult result = devices_.compareDeviceList();
     if (!result.anyAnswer) {
         deviceListArray_.clear();
-        screens_->reloadDeviceTable();
+        reloadNow();
         theLastDeviceIsClose();
         return;
     }
@@ -81,7 +127,7 @@ void DiscoveredDeviceList::compareDeviceList() {
     // after its receiver could be clicked.
     if (result.removed > 0) {
         deviceListConverToInformationDevice();
-        if (!compareDeviceArray()) screens_->reloadDeviceTable();
+        if (!compareDeviceArray()) reloadNow();
     }
 }
 

@@ -3,8 +3,15 @@
 // answer, the ageing pass, the rows sorted by name, the screen switches and the one automatic
 // connection after the first search. The screen implements DiscoveredDeviceListScreens and
 // shows the rows. Main thread only.
+//
+// Answers from discovery wait in a batch (at most kMaxWaitingAnswers; the newest beyond are
+// dropped, as a full receive buffer would) behind one queued event, so a storm of answers never
+// floods the event loop; a batch rebuilds the rows once, and the table is reloaded at most once
+// per Timings::discoveredListRefresh, the last change always shown.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <vector>
 
 #include "core/Device.h"
 #include "discovery/DeviceInformation.h"
@@ -55,8 +62,15 @@ public:
     // The ageing timer (its timeout runs compareDeviceList).
     const QTimer& updateDeviceListTimer() const { return updateDeviceListTimer_; }
 
+    static constexpr std::size_t kMaxWaitingAnswers = 4096;
+
     // One answer, as the callback hands it on (on the main queue).
     void didFindDevice(const DevicePtr& device);
+    // The answers that came together, in order: merged one by one, the rows rebuilt once, the
+    // table reloaded (no sooner than the refresh interval after the last reload).
+    void didFindDevices(const std::vector<DevicePtr>& devices);
+    // Table reloads that wait for the refresh interval (tests).
+    bool isReloadPending() const { return reloadTimer_.isActive(); }
     // The merge of one answer.
     void addDevices(const DevicePtr& device);
     // The ageing pass (the timer's action).
@@ -87,6 +101,10 @@ public:
     const DeviceInformationList& deviceListArray() const { return deviceListArray_; }
 
 private:
+    // The rows changed: reload now, or at the end of the refresh interval.
+    void reloadSoon();
+    void reloadNow();
+
     DiscoveredDeviceListScreens* screens_;
     DevicesManager& deviceManager_;
     UserDefaults& defaults_;
@@ -94,6 +112,9 @@ private:
     DeviceInformationList deviceListArray_;     // the rows, sorted by name
     DeviceInformationList oldDeviceListArray_;  // the rows before the last rebuild
     QTimer updateDeviceListTimer_;
+    QTimer reloadTimer_;
+    QElapsedTimer sinceReload_;
+    std::vector<DevicePtr> waiting_;  // answers behind the queued event
     bool isSelectingDev_ = false;
     QObject context_;  // answers queued to the main thread are dropped with the list
 };

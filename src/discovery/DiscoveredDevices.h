@@ -1,8 +1,12 @@
 #pragma once
 // The receivers that answer discovery, merged by address, and the ageing of those that stop
 // answering. Two records are the same entry when their addresses are equal, identical when
-// address, name and feature word are.
+// address, name and feature word are. The list holds at most maxEntries receivers: a new
+// address beyond that takes the place of the one that has not answered for the longest time.
 #include <QString>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/Device.h"
@@ -14,9 +18,15 @@ public:
     static bool isSameEntry(const Device& a, const Device& b);
     static bool isIdentical(const Device& a, const Device& b);
 
+    explicit DiscoveredDevices(std::size_t maxEntries = 256) : maxEntries_(maxEntries) {}
+    void setMaxEntries(std::size_t maxEntries) {
+        maxEntries_ = std::max<std::size_t>(maxEntries, 1);
+    }
+
     // Merges one answer: an entry of the same address that differs in name or feature word is
     // replaced by the answer, appended at the end; an identical one stays; a new address is
-    // appended. Every answer is also kept for the next ageing pass.
+    // appended. The answer is also kept for the next ageing pass, once per address (its latest
+    // form: the entry is always that).
     void addDevices(const DevicePtr& device);
 
     struct AgeingResult {
@@ -34,8 +44,13 @@ public:
     const std::vector<DevicePtr>& device_update_list() const { return device_update_list_; }
 
 private:
+    void dropLongestSilent();
+
+    std::size_t maxEntries_;
+    std::uint64_t answers_ = 0;                  // counts answers, to tell which came last
     std::vector<DevicePtr> device_list_;         // in order of arrival
-    std::vector<DevicePtr> device_update_list_;  // every answer since the last pass
+    std::vector<std::uint64_t> lastAnswer_;      // beside device_list_: its entry's last answer
+    std::vector<DevicePtr> device_update_list_;  // the answers since the last pass, by address
 };
 
 }  // namespace kavora

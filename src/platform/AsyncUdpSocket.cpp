@@ -120,8 +120,24 @@ private:
     // the wake-up (say, on resuming) could take the datagram just before its wake-up is handled;
     // that wake-up would then read nothing, and the socket would fall silent for good. So what
     // arrives while not receiving is held here, and delivered on resuming.
+    //
+    // A wake-up reads at most kBatch datagrams and leaves the rest to a queued turn of its own, so
+    // a storm of datagrams never keeps the thread from its other events.
     void readPending() {
-        while (socket_ && socket_->hasPendingDatagrams()) {
+        for (int n = 0; socket_ && socket_->hasPendingDatagrams(); ++n) {
+            if (n == kBatch) {
+                if (!readScheduled_) {
+                    readScheduled_ = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            readScheduled_ = false;
+                            readPending();
+                        },
+                        Qt::QueuedConnection);
+                }
+                return;
+            }
             const QNetworkDatagram datagram = socket_->receiveDatagram();
             bool ok = false;
             const quint32 v4 = datagram.senderAddress().toIPv4Address(&ok);
@@ -155,10 +171,12 @@ private:
 
     // About what the system's receive buffer holds.
     static constexpr qsizetype kMaxHeldBytes = 256 * 1024;
+    static constexpr int kBatch = 64;  // datagrams read in one turn of the thread
 
     std::shared_ptr<Shared> shared_;
     QUdpSocket* socket_ = nullptr;
     bool receiving_ = false;
+    bool readScheduled_ = false;  // a turn that reads the rest is queued
     bool closed_ = false;
     std::deque<Datagram> held_;
     qsizetype heldBytes_ = 0;

@@ -68,6 +68,7 @@ TEST(Timings, DefaultsAreTheProtocolValues) {
         {"discoveryInterval", t.discoveryInterval, 4000},
         {"discoveredAgeing", t.discoveredAgeing, 9000},
         {"connectNameTimer", t.connectNameTimer, 1200},
+        {"discoveredListRefresh", t.discoveredListRefresh, 250},  // a storm: four tables a second
         // session
         {"sessionHeartbeat", t.sessionHeartbeat, 1000},
         {"directCastHeartbeat", t.directCastHeartbeat, 1000},

@@ -86,3 +86,33 @@ TEST_F(DeviceTableViewTest, RowSeparators) {
         EXPECT_EQ(image.pixelColor(x, 57) == separator, !indexed);  // row 1's top band
     }
 }
+
+// A reload changes rows in place: unchanged rows keep their cells, a changed row takes its new
+// texts in the same cells, new rows get cells and rows gone at the end lose theirs.
+TEST_F(DeviceTableViewTest, AReloadKeepsTheCellsOfRowsThatStay) {
+    DeviceListTableModel model({Column::DeviceInformation, Column::Connect}, [&] { return rows; });
+    DeviceTableView view;
+    view.setDeviceModel(&model);
+    QWidget* first = view.cellAt(0, 0);
+    QWidget* second = view.cellAt(1, 0);
+    QWidget* secondButton = view.cellAt(1, 1);
+    rows[1].deviceName = "Annex";
+    rows.append(DeviceInformation{"10.0.0.4", "Yard"});
+    model.reload();
+    EXPECT_EQ(view.cellAt(0, 0), first);
+    EXPECT_EQ(view.cellAt(1, 0), second);
+    EXPECT_EQ(view.cellAt(1, 1), secondButton);
+    EXPECT_EQ(dynamic_cast<DeviceInformationCellView*>(second)->deviceName()->text(), "Annex");
+    auto* added = dynamic_cast<DeviceInformationCellView*>(view.cellAt(2, 0));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->deviceIp()->text(), "10.0.0.4");
+    QSignalSpy clicked(&view, &DeviceTableView::connectButtonClicked);
+    dynamic_cast<ConnectCellView*>(view.cellAt(2, 1))->connectButton()->click();
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.front().front().toInt(), 2);
+
+    rows.resize(1);
+    model.reload();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(view.cellAt(0, 0), first);
+}

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/InputLimits.h"
 #include "core/KavoraGlobal.h"
 #include "core/NetworkPorts.h"
+#include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
+#include "discovery/DeviceListTableModel.h"
+#include "discovery/DeviceTableView.h"
 #include "discovery/DevicesManager.h"
 #include "discovery/DiscoveredDeviceList.h"
+#include "fakereceiver/FakeDiscoveryStorm.h"
 #include "platform/UserDefaults.h"
 #include "support/TestUtil.h"
 
@@ -63,6 +72,8 @@ struct DiscoveredDeviceListTest : ::testing::Test {
         list.reset();
         manager.reset();
         NetworkPorts::reset();
+        Timings::reset();
+        InputLimits::reset();
         KavoraGlobal::resetForTesting();
     }
     test::TempDir dir;
@@ -79,7 +90,7 @@ TEST_F(DiscoveredDeviceListTest, MergeKeepsOneEntryPerAddress) {
     list->didFindDevice(receiver("10.0.0.2", "Room"));
     list->didFindDevice(receiver("10.0.0.2", "Room"));
     EXPECT_EQ(list->device_list().size(), 1u);
-    EXPECT_EQ(list->device_update_list().size(), 2u);
+    EXPECT_EQ(list->device_update_list().size(), 1u);  // an address's answers count once
     EXPECT_EQ(list->deviceListArray().size(), 1);
     EXPECT_EQ(screens.reloads, 1);  // the second, identical answer changes no row
     EXPECT_EQ(screens.judged, 2);   // every answer counts for the screen switch
@@ -222,4 +233,68 @@ TEST_F(DiscoveredDeviceListTest, AutomaticConnectionAfterTheFirstSearch) {
         list->didFindDevice(receiver(c.address, "First"));
         EXPECT_EQ(screens.connectChecks.size(), 1u);
     }
+}
+
+TEST_F(DiscoveredDeviceListTest, TheListHoldsItsLimitAndTheLongestSilentLeavesFirst) {
+    InputLimits::current().discoveredReceivers = 3;
+    list = std::make_unique<DiscoveredDeviceList>(&screens, *manager, defaults);
+    list->startSearchDevices();
+    for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+        list->didFindDevice(receiver(ip, ip));
+    list->didFindDevice(receiver("10.0.0.1", "10.0.0.1"));  // answers again: no longer oldest
+    list->didFindDevice(receiver("10.0.0.4", "10.0.0.4"));  // takes 10.0.0.2's place
+    EXPECT_EQ(addresses(list->device_list()), (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
+    EXPECT_EQ(addresses(list->device_update_list()),
+              (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
+    EXPECT_EQ(list->deviceListArray().size(), 3);
+    list->compareDeviceList();  // all three answered in this pass
+    EXPECT_EQ(list->device_list().size(), 3u);
+}
+
+// 2,000 addresses answering as fast as loopback carries them: the list keeps its limit, the
+// table is reloaded a few times a second with its rows changed in place, and the main thread
+// goes on answering throughout (how fast it answers is measured in bench/).
+TEST_F(DiscoveredDeviceListTest, ADiscoveryStormFromTwoThousandAddresses) {
+    Timings::current().discoveredListRefresh = 100;
+    DeviceListTableModel model(
+        {DeviceListTableModel::Column::DeviceInformation, DeviceListTableModel::Column::Connect},
+        [this] { return list->deviceListArray(); });
+    DeviceTableView table;
+    table.setDeviceModel(&model);
+    struct TableScreens : FakeScreens {
+        DeviceListTableModel* model = nullptr;
+        void reloadDeviceTable() override {
+            ++reloads;
+            model->reload();
+        }
+    } tableScreens;
+    tableScreens.model = &model;
+    list = std::make_unique<DiscoveredDeviceList>(&tableScreens, *manager, defaults);
+    list->startSearchDevices();
+
+    fake::FakeDiscoveryStorm storm(manager->localPort(), 2000, 5);
+    QElapsedTimer clock;
+    clock.start();
+    storm.start();
+    int answered = 0;  // main-thread turns while the storm lasts
+    std::size_t most = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++answered;
+        most = std::max(most, list->device_list().size());
+    });
+    tick.start(10);
+    ASSERT_TRUE(test::waitUntil([&] { return storm.finished(); }, 60000));
+    test::spin(300);  // the last datagrams and the last reload
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GT(storm.sent(), 5000);
+    EXPECT_GT(answered, 0);
+    EXPECT_LE(most, 256u);
+    EXPECT_EQ(list->device_list().size(), 256u);
+    EXPECT_EQ(model.rowCount(), 256);
+    EXPECT_NE(table.cellAt(255, 0), nullptr);
+    EXPECT_LE(tableScreens.reloads, elapsed / 100 + 3) << elapsed << " ms";
+    EXPECT_FALSE(list->isReloadPending());
+    // What shows is what the list holds.
+    EXPECT_EQ(model.rows(), list->deviceListArray());
 }
