@@ -40,6 +40,7 @@ void RemoteController::startController() {
 }
 
 void RemoteController::stopController() {
+    releaseHeldInput();
     if (!remoteSocket_) return;
     remoteSocket_->setDelegate(nullptr);
     remoteSocket_->disconnect();
@@ -48,6 +49,16 @@ void RemoteController::stopController() {
 
 bool RemoteController::isConnected() const {
     return remoteSocket_ && remoteSocket_->isConnected();
+}
+
+void RemoteController::releaseHeldInput() {
+    if (translator_) translator_->releaseAll();
+}
+
+void RemoteController::socketDidDisconnect(AsyncSocket*, const std::optional<SocketError>& error) {
+    KVLogInfo("remote control connection ended{}",
+              error ? QStringLiteral(": %1").arg(error->message) : QString());
+    releaseHeldInput();
 }
 
 void RemoteController::socketDidConnectToHost(AsyncSocket*, const QString& host, quint16 port) {

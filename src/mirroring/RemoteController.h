@@ -52,7 +52,8 @@ public:
     RemoteController& operator=(const RemoteController&) = delete;
 
     // Connects to the receiver's remote-control port and reads records until the connection
-    // ends; no reconnection.
+    // ends; no reconnection. When the connection ends, and at the stop, every key and button
+    // that the receiver pressed and did not release is released.
     void startController();
     void stopController();
 
@@ -68,6 +69,9 @@ public:
 private:
     void socketDidConnectToHost(AsyncSocket* sock, const QString& host, quint16 port) override;
     void socketDidReadData(AsyncSocket* sock, const QByteArray& data, long tag) override;
+    void socketDidDisconnect(AsyncSocket* sock, const std::optional<SocketError>& error) override;
+    // Whatever the receiver pressed goes up again.
+    void releaseHeldInput();
 
     bool mayInject();
     void permissionCheck();

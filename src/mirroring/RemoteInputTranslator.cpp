@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "core/Logger.h"
 #include "core/Timings.h"
@@ -95,6 +96,29 @@ void RemoteInputTranslator::postMacKey(std::uint16_t macKeyCode, bool down) {
         return;
     }
     injector_.postKey(*key, down, 0);
+    if (down) {
+        heldKeys_.insert(*key);
+    } else {
+        heldKeys_.erase(*key);
+    }
+}
+
+void RemoteInputTranslator::releaseAll() {
+    const std::set<std::uint16_t> keys = std::exchange(heldKeys_, {});
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        injector_.postKey(*key, false, 0);
+    const std::pair<bool*, InputInjector::MouseButton> buttons[] = {
+        {&mouse1Clicked_, InputInjector::MouseButton::Left},
+        {&mouse2Clicked_, InputInjector::MouseButton::Right},
+        {&mouse3Clicked_, InputInjector::MouseButton::Other},
+    };
+    for (const auto& [held, button] : buttons) {
+        if (!*held) continue;
+        *held = false;
+        injector_.postButton(button, false, buttonPoint(), 1);
+    }
+    prevevent_ = RemoteControlEvent{};
+    if (!keys.empty()) KVLogInfo("remote control: {} keys still held were released", keys.size());
 }
 
 void RemoteInputTranslator::keyDown(const RemoteControlEvent& event) {

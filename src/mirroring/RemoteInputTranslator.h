@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/InputInjector.h"
@@ -72,6 +73,10 @@ public:
     void handleEvent(const RemoteControlEvent& event);
     // A record that is dropped unread: the next one pairs with nothing.
     void skipEvent();
+    // Lets go of every key and button that the records pressed and did not release (the cast
+    // ends, the connection closes, the application quits): nothing stays held down.
+    void releaseAll();
+    bool isHoldingInput() const { return !heldKeys_.empty() || heldButton().has_value(); }
 
     // The last absolute point on the extended display.
     QPointF truePoint() const { return truePoint_; }
@@ -99,6 +104,7 @@ private:
     bool mouse1Clicked_ = false, mouse2Clicked_ = false, mouse3Clicked_ = false;
     QPointF truePoint_{0, 0};
     std::optional<std::int64_t> curTime_;  // the last "toggleKeyboardViewer"
+    std::set<std::uint16_t> heldKeys_;     // pressed and not yet released, as posted
 
     std::shared_ptr<const KeyboardLayout> currentKeyboardLayout_;
     static constexpr std::uint16_t kNoKey = 0xFFFF;

@@ -3,13 +3,18 @@
 // keyboard-viewer request posted. What each record does is RemoteInputTranslatorTest's.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/KavoraGlobal.h"
+#include "core/NetworkPorts.h"
 #include "core/Timings.h"
 #include "core/UserDefaultsKeys.h"
+#include "fakereceiver/FakeRemoteControlPort.h"
 #include "mirroring/RecordingInjector.h"
 #include "mirroring/RemoteController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/TestUtil.h"
 
 using namespace kavora;
 
@@ -85,6 +90,43 @@ TEST_F(RemoteControllerTest, SplitRecordsWaitUntilTheyAreWhole) {
     controller->receiveData(bytes.mid(47));
     EXPECT_EQ(desktop->events,
               (QStringList{"move 960,540 drag none", "button left down 960,540 click 0"}));
+}
+
+// Ctrl and Shift down (Mac key codes 0x3B, 0x38), the left button down, then the cast stops or
+// the receiver goes: everything still held goes up, once, and nothing else.
+TEST_F(RemoteControllerTest, WhatTheReceiverHoldsIsReleasedWhenRemoteControlEnds) {
+    struct Case {
+        const char* what;
+        std::function<void(RemoteController&, fake::FakeRemoteControlPort&)> end;
+    };
+    const Case cases[] = {
+        {"the cast stops",
+         [](RemoteController& c, fake::FakeRemoteControlPort&) { c.stopController(); }},
+        {"the receiver closes the connection",
+         [](RemoteController&, fake::FakeRemoteControlPort& port) { port.closeAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop->events.clear();
+        fake::FakeRemoteControlPort port;
+        ASSERT_TRUE(port.listen("127.0.0.1", 0));
+        NetworkPorts::current().remoteControl = port.port();
+        auto controller = make();
+        controller->startController();
+        ASSERT_TRUE(test::waitUntil([&] { return port.recording().openConnectionCount() == 1; }));
+        port.sendToAll(bytesOf({{2, 0x3B}, {2, 0x38}, {2, 0x3B}, {5, 0}, {8, 5500}, {9, 5500}}));
+        ASSERT_TRUE(test::waitUntil([&] { return desktop->events.size() == 5; }))
+            << desktop->events.join('|').toStdString();
+        c.end(*controller, port);
+        ASSERT_TRUE(test::waitUntil([&] { return desktop->events.size() == 8; }))
+            << desktop->events.join('|').toStdString();
+        EXPECT_EQ(desktop->events.mid(5),
+                  (QStringList{"key 42 up 0", "key 29 up 0", "button left up 960,540 click 1"}));
+        controller->stopController();  // already released: nothing more
+        controller.reset();
+        EXPECT_EQ(desktop->events.size(), 8);
+        NetworkPorts::reset();
+    }
 }
 
 TEST_F(RemoteControllerTest, PausedRecordsAreDroppedAndBreakPairs) {
