@@ -51,6 +51,7 @@ void RollingFileSink::openNewFile(const QDateTime& now) {
     }
     if (!file_) reportFailure("opened");
     fileBytes_ = 0;
+    sizeAtFailure_ = 0;  // a failure goes on being told once, until this file grows
     currentPath_ = path;
     openedAt_ = now;
     pruneOldFiles();
@@ -92,10 +93,16 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
     }
 }
 
+qint64 RollingFileSink::fileSize() const {
+    struct stat info {};
+    return file_ && ::fstat(::fileno(file_), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
 void RollingFileSink::reportFailure(const char* what) {
     const int error = errno;
     if (failing_) return;
     failing_ = true;
+    sizeAtFailure_ = fileSize();
     // Not through the logger: this sink is the one that cannot write.
     const QByteArray path = QFile::encodeName(currentPath_.isEmpty() ? folder_ : currentPath_);
     std::fprintf(stderr, "the log file %s could not be %s: %s\n", path.constData(), what,
@@ -109,8 +116,8 @@ void RollingFileSink::flush_() {
     if (std::fflush(file_) != 0) {
         reportFailure("written");
         std::clearerr(file_);
-    } else if (lastWriteOk_) {
-        failing_ = false;  // writing works again: a new failure is told again
+    } else if (failing_ && lastWriteOk_ && fileSize() > sizeAtFailure_) {
+        failing_ = false;  // the file grows again: a new failure is told again
     }
 }
 

@@ -31,6 +31,7 @@ private:
     void openNewFile(const QDateTime& now);
     void pruneOldFiles();
     void reportFailure(const char* what);
+    qint64 fileSize() const;
 
     QString folder_;
     qint64 rollSeconds_;
@@ -41,6 +42,7 @@ private:
     qint64 fileBytes_ = 0;
     bool failing_ = false;
     bool lastWriteOk_ = true;
+    qint64 sizeAtFailure_ = 0;
     QString currentPath_;
     QDateTime openedAt_;
 };
