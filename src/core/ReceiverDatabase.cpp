@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <atomic>
 
 #include "core/Logger.h"
 #include "platform/BundleInfo.h"
+#include "platform/PrivateFiles.h"
 
 namespace kavora {
 namespace {
@@ -44,7 +46,13 @@ public:
     int step() {
         if (!stmt_) return SQLITE_ERROR;
         const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) KVLogError("database: {}", sqlite3_errmsg(db_));
+        if (rc == SQLITE_FULL) {
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true))
+                KVLogWarn("database: the disk is full: receiver records are not saved");
+        } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            KVLogError("database: {}", sqlite3_errmsg(db_));
+        }
         return rc;
     }
     bool run() { return step() == SQLITE_DONE; }
@@ -132,8 +140,12 @@ std::shared_ptr<ReceiverDatabase> ReceiverDatabase::openConnection(const QString
 
 std::shared_ptr<ReceiverDatabase> ReceiverDatabase::open(const QString& path, int schemaVersion) {
     QString error;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    // The records name the receivers and where they are: the user's alone. The journal that
+    // the database makes beside the file takes the file's mode.
+    if (!makePrivateFolder(QFileInfo(path).absolutePath(), path == defaultPath())) {
         error = QStringLiteral("cannot create the folder");
+    } else if (!makePrivateFile(path)) {
+        error = QStringLiteral("cannot create the file");
     } else if (auto database = openConnection(path, false, &error)) {
         std::lock_guard guard(database->lock_);
         if (database->migrate(schemaVersion, &error)) return database;

@@ -3,24 +3,34 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <QFileInfo>
+
 #include "platform/BundleInfo.h"
+#include "platform/PrivateFiles.h"
 
 namespace kavora {
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults([] {
-        QString path = qEnvironmentVariable("KAVORA_DEFAULTS_FILE");
-        if (path.isEmpty()) {
-            path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                   "/Kavora/" + QString::fromLatin1(kBundleIdentifier) + ".ini";
-        }
-        return path;
-    }());
+    static UserDefaults defaults(
+        [] {
+            QString path = qEnvironmentVariable("KAVORA_DEFAULTS_FILE");
+            if (path.isEmpty()) {
+                path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                       "/Kavora/" + QString::fromLatin1(kBundleIdentifier) + ".ini";
+            }
+            return path;
+        }(),
+        qEnvironmentVariableIsEmpty("KAVORA_DEFAULTS_FILE"));
     return defaults;
 }
 
-UserDefaults::UserDefaults(const QString& iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+UserDefaults::UserDefaults(const QString& iniPath, bool applicationsOwnFolder) {
+    // The file exists, private, before the settings write it: their atomic rewrite keeps the
+    // mode of the file it replaces.
+    makePrivateFolder(QFileInfo(iniPath).path(), applicationsOwnFolder);
+    makePrivateFile(iniPath);
+    settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+}
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults) {
     std::lock_guard guard(lock_);
@@ -87,9 +97,10 @@ QVariantMap UserDefaults::group(const QString& name) const {
     return values;
 }
 
-void UserDefaults::synchronize() {
+bool UserDefaults::synchronize() {
     std::lock_guard guard(lock_);
     settings_->sync();
+    return settings_->status() == QSettings::NoError;
 }
 
 QString UserDefaults::fileName() const {

@@ -1,6 +1,7 @@
 #pragma once
-// The login user's preferences, kept in one INI file. A stored value and a registered default
-// are told apart: "absent" means no stored value, whatever the registered default says.
+// The login user's preferences, kept in one INI file, private to the user (0600, its folder
+// 0700 when made here or when it is the application's own). A stored value and a registered
+// default are told apart: "absent" means no stored value, whatever the registered default says.
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -14,7 +15,7 @@ class UserDefaults {
 public:
     // The process's defaults: $KAVORA_DEFAULTS_FILE, else <config dir>/Kavora/<bundle id>.ini.
     static UserDefaults& standard();
-    explicit UserDefaults(const QString& iniPath);
+    explicit UserDefaults(const QString& iniPath, bool applicationsOwnFolder = false);
 
     void registerDefaults(const QVariantMap& defaults);
 
@@ -35,7 +36,8 @@ public:
 
     // Values of a settings group (for example "Timings"), as key -> value.
     QVariantMap group(const QString& name) const;
-    void synchronize();
+    // Writes what changed; false when the file could not be written (a full disk).
+    bool synchronize();
     QString fileName() const;
 
 private:
