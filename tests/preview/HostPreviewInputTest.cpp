@@ -6,6 +6,7 @@
 #include "fakereceiver/FakeCommandPort.h"
 #include "platform/AsyncSocket.h"
 #include "preview/HostPreviewInput.h"
+#include "preview/HostPreviewStreamCommands.h"
 #include "preview/HostPreviewTouchSpace.h"
 #include "support/LogCapture.h"
 #include "support/SocketRecorder.h"
@@ -336,4 +337,11 @@ TEST_F(HostPreviewInputTest, KeyEquivalentsAreSwallowedDuringAPress) {
     input.rightMouseUp({1, 1}, kLandscape);
     EXPECT_FALSE(input.performKeyEquivalent(true));
     EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(HostPreviewInputTest, TheStreamCommandsArriveAsTheyAreWritten) {
+    HostPreviewInput input(hooks());
+    input.sendMsgToHost(tvMirrorCommand(1), 0);
+    input.sendMsgToHost(tvMirrorCommand(0), 0);
+    EXPECT_EQ(received(), (QList<QByteArray>{"TVMirrorStart\r\n0\r\n", "TVMirrorStop\r\n0\r\n"}));
 }
