@@ -1,5 +1,8 @@
 #include "widgets/PermissionUtils.h"
 
+#include <QCryptographicHash>
+
+#include "core/KavoraGlobal.h"
 #include "core/Logger.h"
 #include "core/UserDefaultsKeys.h"
 #include "platform/UserDefaults.h"
@@ -95,15 +98,39 @@ bool PermissionUtils::isWaylandSession() {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+QString PermissionUtils::consentReceiver() {
+    const DevicePtr device = KavoraGlobal::getChoseDevice();
+    return device ? consentReceiverFor(device->mHostIp(), device->mDevicename()) : QString();
+}
+
+QString PermissionUtils::consentReceiverFor(const QString& address, const QString& name) {
+    if (address.isEmpty()) return {};
+    const QByteArray who = (address + QLatin1Char('\n') + name).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(who, QCryptographicHash::Sha1).toHex());
+}
+
+namespace {
+QString consentKey(const QString& receiver) {
+    return QString::fromLatin1(kKavoraRemoteControlConsent) + QLatin1Char('/') + receiver;
+}
+}  // namespace
+
 PermissionUtils::Consent PermissionUtils::remoteControlConsent() {
+    const QString receiver = consentReceiver();
+    if (receiver.isEmpty()) return Consent::kNotAsked;
     const UserDefaults& defaults = UserDefaults::standard();
-    const QString key = QString::fromLatin1(kKavoraRemoteControlConsent);
+    const QString key = consentKey(receiver);
     if (!defaults.hasStoredValue(key)) return Consent::kNotAsked;
     return defaults.boolForKey(key) ? Consent::kAllowed : Consent::kDenied;
 }
 
 void PermissionUtils::setRemoteControlConsent(bool allowed) {
-    UserDefaults::standard().setBool(QString::fromLatin1(kKavoraRemoteControlConsent), allowed);
+    setRemoteControlConsentFor(consentReceiver(), allowed);
+}
+
+void PermissionUtils::setRemoteControlConsentFor(const QString& receiver, bool allowed) {
+    if (receiver.isEmpty()) return;
+    UserDefaults::standard().setBool(consentKey(receiver), allowed);
 }
 
 bool PermissionUtils::isRemoteControlTrusted() {

@@ -3,7 +3,10 @@
 //
 // Screen capture counts as permitted when the X display can be captured; input injection when it
 // can be captured and has XTEST. Remote control needs, besides, the user's consent: a setting
-// asked for once (the permission that the receiver may drive the pointer and keyboard).
+// asked for once per receiver (the permission that this receiver may drive the pointer and
+// keyboard); a receiver is its address and name, so another receiver, or another name at the
+// same address, is asked again.
+#include <QString>
 #include <memory>
 
 #include "platform/DisplayCapabilities.h"
@@ -29,8 +32,15 @@ public:
     // The desktop session is a Wayland one ($XDG_SESSION_TYPE, else $WAYLAND_DISPLAY).
     static bool isWaylandSession();
 
+    // The receiver that remote control is asked for: the chosen one, as the key its consent is
+    // kept under; empty without a chosen receiver (nothing is allowed then).
+    static QString consentReceiver();
+    static QString consentReceiverFor(const QString& address, const QString& name);
+    // The consent of the chosen receiver.
     static Consent remoteControlConsent();
     static void setRemoteControlConsent(bool allowed);
+    // The consent of a receiver named by consentReceiver() (an empty one stores nothing).
+    static void setRemoteControlConsentFor(const QString& receiver, bool allowed);
     // Remote control may drive this desktop: consent given and input injection possible.
     static bool isRemoteControlTrusted();
     // For the remote controller's permission check: the first time (consent never asked) it

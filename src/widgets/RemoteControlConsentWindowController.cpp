@@ -23,17 +23,19 @@ RemoteControlConsentWindowController::RemoteControlConsentWindowController()
 }
 
 void RemoteControlConsentWindowController::showQuestion() {
+    // The answer is for the receiver asked about, whichever is chosen when it comes.
+    receiver_ = PermissionUtils::consentReceiver();
     showPrompt();
 }
 
 void RemoteControlConsentWindowController::primaryClicked() {
-    PermissionUtils::setRemoteControlConsent(true);
+    PermissionUtils::setRemoteControlConsentFor(receiver_, true);
     KVLogInfo("remote control allowed by the user");
     close();
 }
 
 void RemoteControlConsentWindowController::secondaryClicked() {
-    PermissionUtils::setRemoteControlConsent(false);
+    PermissionUtils::setRemoteControlConsentFor(receiver_, false);
     KVLogInfo("remote control refused by the user");
     close();
 }

@@ -23,6 +23,7 @@ protected:
     void secondaryClicked() override;
 
 private:
+    QString receiver_;  // whom the question shown is about (PermissionUtils::consentReceiver)
     friend RemoteControlConsentWindowController*
     sharedWindow<RemoteControlConsentWindowController>();
     RemoteControlConsentWindowController();

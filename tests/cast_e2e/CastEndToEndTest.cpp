@@ -93,8 +93,9 @@ protected:
         ASSERT_TRUE(
             virtualOutput_->start("KavoraAudio", "127.0.0.1", NetworkPorts::current().localAudio));
 
-        // The user allows remote control; the X screen is the one to capture.
-        PermissionUtils::setRemoteControlConsent(true);
+        // The user allows this receiver remote control; the X screen is the one to capture.
+        PermissionUtils::setRemoteControlConsentFor(
+            PermissionUtils::consentReceiverFor(test::kReceiverAddress, profile.name), true);
         PermissionUtils::setDisplayCapabilities(makeXcbDisplayCapabilities(xvfb_->display()));
         // No desktop bus: the display inhibitor is only asked for and logged.
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.file("no-bus")).toUtf8());

@@ -13,6 +13,7 @@
 
 #include "WidgetTestUtil.h"
 #include "core/KVLocationServer.h"
+#include "core/KavoraGlobal.h"
 #include "core/LocalizedText.h"
 #include "core/Logger.h"
 #include "core/Timings.h"
@@ -155,8 +156,18 @@ TEST(GetPermissionWindow, NoOpenButtonWhereTheDesktopHasNothingToOpen) {
     PermissionUtils::setSettingsOpener(nullptr);
 }
 
+namespace {
+void choose(const QString& address, const QString& name) {
+    auto device = std::make_shared<Device>();
+    device->setMHostIp(address);
+    device->setMDevicename(name);
+    KavoraGlobal::setChoseDevice(device);
+}
+}  // namespace
+
 TEST(RemoteControlConsent, AskedOnceStoredAndNeededForTrust) {
     UserDefaults::standard().removeObjectForKey(kKavoraRemoteControlConsent);
+    choose("10.0.0.2", "Meeting Room");
     PermissionUtils::setDisplayCapabilities(std::make_unique<FixedDisplay>(true, true));
     RemoteControlConsentWindowController* question =
         RemoteControlConsentWindowController::sharedConsentWindow();
@@ -189,6 +200,50 @@ TEST(RemoteControlConsent, AskedOnceStoredAndNeededForTrust) {
 
     PermissionUtils::setDisplayCapabilities(std::make_unique<FixedDisplay>(true, false));
     EXPECT_FALSE(PermissionUtils::isRemoteControlTrusted()) << "no XTEST: no remote control";
+    PermissionUtils::setDisplayCapabilities(nullptr);
+    KavoraGlobal::setChoseDevice(nullptr);
+}
+
+// The consent belongs to the receiver it was given to: another receiver, another name at the
+// same address, or no receiver at all has none and is asked again; the answer goes to the
+// receiver asked about even when another is chosen meanwhile.
+TEST(RemoteControlConsent, IsTheReceiversThatWasAsked) {
+    UserDefaults::standard().removeObjectForKey(kKavoraRemoteControlConsent);
+    PermissionUtils::setDisplayCapabilities(std::make_unique<FixedDisplay>(true, true));
+    RemoteControlConsentWindowController* question =
+        RemoteControlConsentWindowController::sharedConsentWindow();
+    choose("10.0.0.2", "Meeting Room");
+    PermissionUtils::setRemoteControlConsent(true);
+    struct Case {
+        const char* address;
+        const char* name;
+        PermissionUtils::Consent consent;
+    };
+    const Case cases[] = {
+        {"10.0.0.2", "Meeting Room", PermissionUtils::Consent::kAllowed},
+        {"10.0.0.1", "Meeting Room", PermissionUtils::Consent::kNotAsked},  // a stranger at .1
+        {"10.0.0.2", "Meeting Room 2", PermissionUtils::Consent::kNotAsked},
+        {"", "", PermissionUtils::Consent::kNotAsked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " " + c.name);
+        choose(c.address, c.name);
+        EXPECT_EQ(PermissionUtils::remoteControlConsent(), c.consent);
+    }
+    KavoraGlobal::setChoseDevice(nullptr);
+    EXPECT_EQ(PermissionUtils::remoteControlConsent(), PermissionUtils::Consent::kNotAsked);
+    PermissionUtils::setRemoteControlConsent(true);  // no receiver: nothing stored
+    EXPECT_EQ(PermissionUtils::remoteControlConsent(), PermissionUtils::Consent::kNotAsked);
+
+    choose("10.0.0.1", "Meeting Room");
+    EXPECT_FALSE(PermissionUtils::requestRemoteControlConsentOnce());
+    ASSERT_TRUE(question->isVisible());  // a new receiver is asked
+    choose("10.0.0.2", "Meeting Room");
+    question->denyButton()->click();
+    EXPECT_EQ(PermissionUtils::remoteControlConsent(), PermissionUtils::Consent::kAllowed);
+    choose("10.0.0.1", "Meeting Room");
+    EXPECT_EQ(PermissionUtils::remoteControlConsent(), PermissionUtils::Consent::kDenied);
+    KavoraGlobal::setChoseDevice(nullptr);
     PermissionUtils::setDisplayCapabilities(nullptr);
 }
 
