@@ -1,6 +1,8 @@
 #include "app/PlatformServices.h"
 
 #include <QDBusConnection>
+#include <optional>
+#include <string>
 
 #include "core/KVLocationServer.h"
 #include "core/Logger.h"
@@ -11,10 +13,43 @@
 #include "widgets/PermissionUtils.h"
 
 namespace kavora {
+namespace {
+
+std::string portalOnly(const char* what, DesktopSession session) {
+    return fmt::format(
+        "{} on {} goes through the desktop portal, which this build does not use yet", what,
+        desktopSessionName(session));
+}
+
+// A Wayland desktop: its screen and input are reached only through the desktop portal, so until
+// that path exists both are refused, each time with the reason, instead of an X server for older
+// clients being read (its root window is empty) or driven (its input reaches only those clients).
+class PortalOnlyDisplay final : public DisplayCapabilities {
+public:
+    explicit PortalOnlyDisplay(DesktopSession session) : session_(session) {}
+    bool canCaptureScreen() override {
+        KVLogWarn("capture permission refused: {}", portalOnly("screen capture", session_));
+        return false;
+    }
+    bool canInjectInput() override { return false; }
+
+private:
+    DesktopSession session_;
+};
+
+}  // namespace
 
 PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
     const QString display =
         xDisplay.isEmpty() ? qEnvironmentVariable("KAVORA_CAPTURE_DISPLAY") : xDisplay;
+    // A display named for capture is an X one, whatever the session around it.
+    const DesktopSession session =
+        display.isEmpty() ? currentDesktopSession() : DesktopSession::X11;
+    return forSession(session, display);
+}
+
+PlatformServices PlatformServices::forSession(DesktopSession session, const QString& display) {
+    KVLogInfo("desktop session: {}", desktopSessionName(session));
     PlatformServices p;
     p.host = makeLinuxHostEnvironment();
     p.makeWifiMonitor = [] {
@@ -53,6 +88,21 @@ PlatformServices PlatformServices::linuxDesktop(const QString& xDisplay) {
     p.cast.makeInputInjector = [display](QString* error) {
         return makeXTestInputInjector(display, error);
     };
+    if (isWayland(session)) {
+        p.makeDisplayCapabilities = [session] {
+            return std::make_unique<PortalOnlyDisplay>(session);
+        };
+        p.cast.video.makeScreenSource = [session]() -> std::unique_ptr<ScreenSource> {
+            KVLogError("{}", portalOnly("screen capture", session));
+            return nullptr;
+        };
+        p.cast.video.mainScreenRect = [] { return std::optional<QRect>(); };
+        p.cast.video.makeVirtualDisplayProvider = [] { return nullptr; };
+        p.cast.makeInputInjector = [session](QString* error) -> std::unique_ptr<InputInjector> {
+            if (error) *error = QString::fromStdString(portalOnly("remote control", session));
+            return nullptr;
+        };
+    }
     p.cast.keepDisplayAwake = [](QString* error) -> std::unique_ptr<DisplaySleepInhibitor> {
         return ScreenSaverInhibitor::begin(QDBusConnection::sessionBus(), QStringLiteral("Kavora"),
                                            QStringLiteral("Ostrel is casting"), error);

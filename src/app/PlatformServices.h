@@ -11,6 +11,7 @@
 
 #include "mirroring/CastDesktop.h"
 #include "platform/AudioOutputs.h"
+#include "platform/DesktopSession.h"
 #include "platform/DisplayCapabilities.h"
 #include "platform/HostEnvironment.h"
 #include "platform/IcmpEchoClient.h"
@@ -50,7 +51,14 @@ struct PlatformServices {
     // $DISPLAY) for capture, remote control and the display probe; NetworkManager and logind on
     // the system bus, the screen saver and the on-screen keyboard on the session bus; PulseAudio;
     // libavcodec; ICMP echo over a datagram or raw socket.
+    // The session is X11 where an X display is named, else the one the environment tells
+    // (currentDesktopSession()).
     static PlatformServices linuxDesktop(const QString& xDisplay = {});
+    // For that session: X11 (and no graphical session, where every X request fails) through the
+    // X display (empty: $DISPLAY); Wayland, with or without XWayland, refuses capture, remote
+    // control and the virtual display with the reason logged, as the desktop portal is not used
+    // yet.
+    static PlatformServices forSession(DesktopSession session, const QString& xDisplay);
 
     void install() const;
 };

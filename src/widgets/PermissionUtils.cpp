@@ -5,6 +5,7 @@
 #include "core/KavoraGlobal.h"
 #include "core/Logger.h"
 #include "core/UserDefaultsKeys.h"
+#include "platform/DesktopSession.h"
 #include "platform/UserDefaults.h"
 #include "widgets/RemoteControlConsentWindowController.h"
 
@@ -93,9 +94,7 @@ bool PermissionUtils::hasTaskList() {
 }
 
 bool PermissionUtils::isWaylandSession() {
-    const QString type = qEnvironmentVariable("XDG_SESSION_TYPE");
-    if (!type.isEmpty()) return type == QLatin1String("wayland");
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return isWayland(currentDesktopSession());
 }
 
 QString PermissionUtils::consentReceiver() {

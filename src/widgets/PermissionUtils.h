@@ -29,7 +29,7 @@ public:
     static bool canInjectInput();
     // The desktop's window manager lists windows (a minimised one can be found again).
     static bool hasTaskList();
-    // The desktop session is a Wayland one ($XDG_SESSION_TYPE, else $WAYLAND_DISPLAY).
+    // The desktop session is a Wayland one, with or without XWayland (currentDesktopSession()).
     static bool isWaylandSession();
 
     // The receiver that remote control is asked for: the chosen one, as the key its consent is
