@@ -62,6 +62,7 @@ PlatformServices PlatformServices::forSession(DesktopSession session, const QStr
     p.makeKeyboardViewer = [] { return makeOnboardKeyboardViewer(QDBusConnection::sessionBus()); };
     p.makeAudioOutputs = makePulseAudioOutputs;
     p.makeVirtualAudioDevice = makePulseVirtualAudioDevice;
+    p.makeVirtualMicrophone = makePulseVirtualMicrophone;
     p.beginIdleInhibitor = [](QString* error) {
         return beginLogindIdleInhibitor(QDBusConnection::systemBus(), QStringLiteral("Kavora"),
                                         QStringLiteral("Kavora cast screen"), error);

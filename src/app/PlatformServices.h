@@ -23,6 +23,7 @@
 #include "platform/SleepSource.h"
 #include "platform/VideoDecoder.h"
 #include "platform/VirtualAudioDevice.h"
+#include "platform/VirtualMicrophone.h"
 #include "platform/WifiMonitor.h"
 
 namespace kavora {
@@ -36,6 +37,7 @@ struct PlatformServices {
     std::function<std::unique_ptr<KeyboardViewer>()> makeKeyboardViewer;
     std::function<std::unique_ptr<AudioOutputs>()> makeAudioOutputs;
     std::function<std::unique_ptr<VirtualAudioDevice>()> makeVirtualAudioDevice;
+    std::function<std::unique_ptr<VirtualMicrophone>()> makeVirtualMicrophone;
     // For the life of the process; none, with the reason in *error, where the machine has none.
     std::function<std::unique_ptr<IdleInhibitor>(QString* error)> beginIdleInhibitor;
     // Sleep and wake of the machine while the object lives; none, with the reason in *error,

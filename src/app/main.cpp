@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
                     "PipeWire's pulse server running?): this computer's own sound is not "
                     "cast; sound that reaches UDP port {} still is",
                     kKavoraAudioDeviceName, NetworkPorts::current().localAudio);
+            // The microphone that the receiver's microphone reaches other applications through.
+            const auto kavoraMic = platform.makeVirtualMicrophone();
+            if (!kavoraMic->start(QStringLiteral("KavoraMic"), NetworkPorts::current().loopback,
+                                  NetworkPorts::current().virtualMicrophone))
+                KVLogWarn(
+                    "no virtual microphone \"KavoraMic\" on the sound server: the receiver's "
+                    "microphone is not offered to other applications");
             code = QApplication::exec();
         }
     }

@@ -27,6 +27,7 @@
 #include "platform/VideoEncoder.h"
 #include "platform/VirtualAudioDevice.h"
 #include "platform/VirtualDisplayProvider.h"
+#include "platform/VirtualMicrophone.h"
 #include "platform/WifiMonitor.h"
 
 namespace kavora {
@@ -59,6 +60,8 @@ std::unique_ptr<KeyboardViewer> makeOnboardKeyboardViewer(const QDBusConnection&
 std::unique_ptr<AudioOutputs> makePulseAudioOutputs();
 // A null sink of the sound server, whose monitor is recorded and sent on.
 std::unique_ptr<VirtualAudioDevice> makePulseVirtualAudioDevice();
+// The virtual microphone as a PulseAudio source.
+std::unique_ptr<VirtualMicrophone> makePulseVirtualMicrophone();
 // A playback stream on the same server (a MakePcmOutputQueue).
 std::unique_ptr<PcmOutputQueue> makePulsePcmOutputQueue(const PcmOutputFormat& format,
                                                         PcmOutputQueue::BufferDone onDone,
