@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "UpdateTestRig.h"
+#include "core/InputLimits.h"
 #include "core/LocalizedText.h"
 #include "core/NetworkHelpers.h"
 #include "core/SystemInfo.h"
@@ -210,6 +211,9 @@ TEST(HttpUpdateController, FailsWhereNoServiceAnswersOrTheEndpointIsNotHttps) {
          true},
         {"plain HTTP without the setting", "http://127.0.0.1:9/app_update.php", false},
     };
+    // Every check logs its failure: the log's repeat filter would keep the second of two
+    // identical lines back.
+    InputLimits::current().logRepeatWindowMs = 0;
     for (const Case& c : cases) {
         for (const int fromType : {0, 1}) {
             SCOPED_TRACE(c.what);
@@ -226,6 +230,7 @@ TEST(HttpUpdateController, FailsWhereNoServiceAnswersOrTheEndpointIsNotHttps) {
     }
     UserDefaults::standard().removeObjectForKey(kKavoraUpdateEndpoint);
     UserDefaults::standard().removeObjectForKey(kKavoraUpdateAllowPlainHttp);
+    InputLimits::reset();
 }
 
 TEST(HttpUpdateController, KeepsTheLastPackageAndNeverLogsItsSecrets) {

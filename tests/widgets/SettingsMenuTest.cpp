@@ -29,7 +29,7 @@ struct GearMenu : ::testing::Test {
     }
     std::unique_ptr<QMenu> build() {
         return std::unique_ptr<QMenu>(SettingsMenu::build(
-            {[this] { ++about; }, [this] { ++name; }, [this] { ++log; }}, nullptr));
+            {[this] { ++about; }, [this] { ++name; }, [this] { ++log; }, {}}, nullptr));
     }
     // The items: About, name, cast request (its sub-menu), keep aspect, log.
     static QAction* item(QMenu& menu, int index) { return menu.actions().at(index); }
