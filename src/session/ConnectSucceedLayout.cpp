@@ -70,7 +70,7 @@ void ConnectSucceedViewController::connectSucceed_initViewLabel() {
     boxView_->setPalette(panel);
     boxView_->setGeometry(0, 0, this->width(), 70);
 
-    auto label = [this](QWidget* parent, const char* name, const QString& value) {
+    auto label = [](QWidget* parent, const char* name, const QString& value) {
         auto* l = new PlainTextLabel(value, parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setElideLastLine(true);

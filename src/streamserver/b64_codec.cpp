@@ -18,7 +18,7 @@ void fillReverse(b64_codec* codec) {
     std::memset(codec->reverse, kOutside, sizeof codec->reverse);
     for (int i = 0; i < 64; ++i)
         codec->reverse[static_cast<unsigned char>(codec->alphabet[i])] = i;
-    codec->reverse['='] = kPad;
+    codec->reverse[static_cast<unsigned char>('=')] = kPad;
     codec->reverse_filled = true;
 }
 
