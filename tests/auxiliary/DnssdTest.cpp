@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,12 +121,8 @@ std::vector<Found> found(const QString& output, const QString& type) {
 }  // namespace
 
 TEST(DnssdNetns, AvahiBrowseSeesBothServicesWithTheirRecords) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-    if (test::ipTool().isEmpty()) GTEST_SKIP() << "needs the ip tool (iproute2)";
-    for (const char* tool : {"avahi-daemon", "avahi-browse", "dbus-daemon"})
-        if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"})
-                .isEmpty())
-            GTEST_SKIP() << "needs " << tool;
+    if (const QString why = test::whyNoAnnouncementNamespace(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     test::NetworkNamespace ns("kavora-dnssd", "n");
     QString why;
     if (!ns.create(&why)) GTEST_SKIP() << "cannot make a network namespace: " << why.toStdString();

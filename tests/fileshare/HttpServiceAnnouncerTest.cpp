@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QStandardPaths>
-
 #include "fileshare/HttpServiceAnnouncer.h"
 #include "support/NetworkNamespace.h"
 #include "support/TestUtil.h"
@@ -21,12 +19,8 @@ TEST(HttpServiceAnnouncerTest, WithoutADaemonNothingIsAnnounced) {
 }
 
 TEST(HttpServiceAnnouncerNetns, AvahiBrowseSeesTheFileServer) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-    if (test::ipTool().isEmpty()) GTEST_SKIP() << "needs the ip tool (iproute2)";
-    for (const char* tool : {"avahi-daemon", "avahi-browse", "dbus-daemon"})
-        if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"})
-                .isEmpty())
-            GTEST_SKIP() << "needs " << tool;
+    if (const QString why = test::whyNoAnnouncementNamespace(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     test::NetworkNamespace ns("kavora-httpsd", "n");
     QString why;
     if (!ns.create(&why)) GTEST_SKIP() << "cannot make a network namespace: " << why.toStdString();

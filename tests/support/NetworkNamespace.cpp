@@ -53,4 +53,16 @@ bool NetworkNamespace::addMulticastLink(const QString& prefix) const {
     return true;
 }
 
+QString whyNoAnnouncementNamespace() {
+    if (::geteuid() != 0) return QStringLiteral("needs root for network namespaces");
+    if (ipTool().isEmpty()) return QStringLiteral("needs the ip tool (iproute2)");
+    for (const char* tool : {"avahi-daemon", "avahi-browse", "dbus-daemon"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool),
+                                           {"/usr/sbin", "/usr/bin", "/sbin", "/bin"})
+                .isEmpty())
+            return QStringLiteral("needs %1").arg(QLatin1String(tool));
+    }
+    return {};
+}
+
 }  // namespace kavora::test

@@ -16,6 +16,10 @@ QString ipTool();
 // Runs ip with the arguments; false, with a test failure saying why, when it fails.
 bool runIp(const QStringList& arguments, QString* output = nullptr);
 
+// Why an announcement test cannot run here (not root, no ip tool, no avahi-daemon, avahi-browse
+// or dbus-daemon); empty when it can.
+QString whyNoAnnouncementNamespace();
+
 class NetworkNamespace {
 public:
     // "<prefix>-<pid>-<suffix>"; made by create().
