@@ -37,6 +37,7 @@ struct State {
     std::atomic<bool> isFirstSearchDevice{false};
     std::atomic<bool> isConnectByIp{false};
     std::atomic<bool> isConnectByPin{false};
+    std::atomic<bool> isAutoConnect{false};
     Guarded<QString> connectPin;
     std::atomic<bool> isWindowReceiver{false};
     std::atomic<bool> isTvVersion{false};
@@ -120,6 +121,12 @@ void setIsConnectByPin(bool value) {
 }
 bool getIsConnectByPin() {
     return state().isConnectByPin;
+}
+void setIsAutoConnect(bool value) {
+    state().isAutoConnect = value;
+}
+bool getIsAutoConnect() {
+    return state().isAutoConnect;
 }
 void setConnectPin(const QString& pin) {
     state().connectPin.set(pin);
@@ -351,6 +358,7 @@ void resetForTesting() {
     s.tempChoseDevice.set(nullptr);
     s.choseDevice.set(nullptr);
     s.isConnecting = s.isFirstSearchDevice = s.isConnectByIp = s.isConnectByPin = false;
+    s.isAutoConnect = false;
     s.connectPin.set({});
     s.isWindowReceiver = s.isTvVersion = s.isSupportHostPreviewV2 = s.isSupportMasterCon = false;
     s.telmAtvVersion = 0;

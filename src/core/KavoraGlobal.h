@@ -36,6 +36,10 @@ void setIsConnectByIp(bool value);
 bool getIsConnectByIp();
 void setIsConnectByPin(bool value);
 bool getIsConnectByPin();
+// Whether the receiver being connected was reached by the automatic connection after the first
+// search, not by the user's choice (every attempt the user starts clears it).
+void setIsAutoConnect(bool value);
+bool getIsAutoConnect();
 void setConnectPin(const QString& pin);
 QString getConnectPin();
 void setIsWindowReceiver(bool value);

@@ -58,6 +58,7 @@ ConnectHandshake::~ConnectHandshake() {
 }
 
 void ConnectHandshake::beginAttempt() {
+    KavoraGlobal::setIsAutoConnect(false);  // the automatic connection marks itself after this
     isCancelConnectByIp_ = false;
     isCancelConnectByPin_ = false;
     // A password step of an earlier attempt must not confirm this one.

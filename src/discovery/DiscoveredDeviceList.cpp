@@ -157,6 +157,8 @@ void DiscoveredDeviceList::oneDeviceAutoConnect() {
     const DevicePtr chosen = devices_.device_list().front();
     KavoraGlobal::setTempChoseDevice(chosen);
     screens_->connectCheck(chosen);
+    // Nobody chose this receiver: a cast it starts by itself asks the user first.
+    KavoraGlobal::setIsAutoConnect(true);
 }
 
 void DiscoveredDeviceList::theLastDeviceIsClose() {

@@ -174,6 +174,10 @@ private:
     QString host_;
     bool started_ = false;
     bool ended_ = false;
+    // A cast the receiver starts by itself in a session nobody chose it for: asked once.
+    enum class ReceiverCast { NotAsked, Asking, Allowed, Refused };
+    ReceiverCast receiverCast_ = ReceiverCast::NotAsked;
+    void startReceiverCast();
     bool isSupportMasterControl_ = false;
     bool isIniativeDisconnect_ = true;
     bool isSafeMode_ = false;

@@ -1,6 +1,7 @@
 // The session's side of its two channels: what each message of the receiver does to the
 // session, and the reconnection's aftermath. Everything here runs on the main thread.
 #include <QJsonObject>
+#include <QPointer>
 
 #include "core/KavoraGlobal.h"
 #include "core/KavoraGlobalSockets.h"
@@ -12,6 +13,7 @@
 #include "session/ConnectedSession.h"
 #include "session/SessionControlMessages.h"
 #include "session/SessionView.h"
+#include "widgets/ReceiverCastRequestWindowController.h"
 
 namespace kavora {
 
@@ -168,11 +170,34 @@ void ConnectedSession::judgeIfpReconnect() {
 void ConnectedSession::directCastDidReceiveCommand(std::int64_t command) {
     if (ended_) return;
     if (command == kDirectCastStartCommand && !KavoraGlobal::getIsCasting()) {
-        if (!castControl_->hasCastViewController()) castControl_->createCastViewController();
-        castControl_->startCastOperator(1);
+        if (!KavoraGlobal::getIsAutoConnect() || receiverCast_ == ReceiverCast::Allowed) {
+            startReceiverCast();
+            return;
+        }
+        // Nobody chose this receiver: the user is asked once whether it may show the screen.
+        if (receiverCast_ != ReceiverCast::NotAsked) return;
+        receiverCast_ = ReceiverCast::Asking;
+        const DevicePtr device = KavoraGlobal::getChoseDevice();
+        const QString name = device ? device->mDevicename() : host_;
+        auto answer = [session = QPointer<ConnectedSession>(this)](bool allowed) {
+            if (!session || session->ended_) return;
+            session->receiverCast_ = allowed ? ReceiverCast::Allowed : ReceiverCast::Refused;
+            if (allowed && !KavoraGlobal::getIsCasting()) session->startReceiverCast();
+        };
+        if (services_.askReceiverCast) {
+            services_.askReceiverCast(name, answer);
+        } else {
+            ReceiverCastRequestWindowController::sharedReceiverCastRequestWindow()->ask(name,
+                                                                                        answer);
+        }
     } else if (command == kDirectCastStopCommand && KavoraGlobal::getIsCasting()) {
         castControl_->cast_stopCastOperator();
     }
+}
+
+void ConnectedSession::startReceiverCast() {
+    if (!castControl_->hasCastViewController()) castControl_->createCastViewController();
+    castControl_->startCastOperator(1);
 }
 
 }  // namespace kavora

@@ -33,6 +33,10 @@ struct SessionServices {
     CastDesktop castDesktop;
     // The echo client of the link-quality indicator; none: no ping.
     std::function<std::unique_ptr<IcmpEchoClient>()> makePingClient;
+    // Asks the user whether a receiver nobody chose may show the screen (a cast it started by
+    // itself); none: the shared question window.
+    std::function<void(const QString& receiverName, std::function<void(bool allowed)> answer)>
+        askReceiverCast;
 };
 
 }  // namespace kavora

@@ -316,6 +316,7 @@ TEST(ConnectHandshakeReplies, TheTelmVariantsProductType) {
         profile.productType = QString::fromLatin1(c.productType);
         HandshakeRig rig(profile);
         KavoraGlobal::setIsWindowReceiver(true);  // left by an earlier receiver
+        KavoraGlobal::setIsAutoConnect(true);     // left by the automatic connection
         rig.list->connectFromList(rig.listedReceiver("Kavora Room", 0x1000100));
         ASSERT_TRUE(test::waitUntil(
             [&] { return !rig.list->isAttemptRunning() || rig.sessions.started() > 0; }));
@@ -324,6 +325,7 @@ TEST(ConnectHandshakeReplies, TheTelmVariantsProductType) {
         EXPECT_EQ(rig.windows.events, c.windows);
         EXPECT_EQ(KavoraGlobal::getTelmAtvVersion(), c.version);
         EXPECT_FALSE(KavoraGlobal::getIsWindowReceiver());
+        EXPECT_FALSE(KavoraGlobal::getIsAutoConnect());  // the user chose this one
         int asked = 0;
         for (const QStringList& words : rig.connections())
             asked += words.count("getServerInfo");

@@ -221,9 +221,12 @@ TEST_F(DiscoveredDeviceListTest, AutomaticConnectionAfterTheFirstSearch) {
         for (const QString& ip : c.earlier)
             list->addDevices(receiver(ip, "Earlier"));
         KavoraGlobal::setIsFirstSearchDevice(true);
+        KavoraGlobal::setIsAutoConnect(false);
         list->didFindDevice(receiver(c.address, "First"));
         EXPECT_FALSE(KavoraGlobal::getIsFirstSearchDevice());
         ASSERT_EQ(screens.connectChecks.size(), c.connects ? 1u : 0u);
+        // A connection nobody chose is marked as such (a cast the receiver starts asks first).
+        EXPECT_EQ(KavoraGlobal::getIsAutoConnect(), c.connects);
         if (!c.connects) continue;
         EXPECT_EQ(screens.connectChecks[0]->mHostIp(), c.address);
         EXPECT_EQ(KavoraGlobal::getTempChoseDevice(), screens.connectChecks[0]);

@@ -59,6 +59,7 @@ ConnectSucceedViewController& SessionScreenRig::start() {
     }
     services.byom = bridge ? bridge : &byom;
     services.showAbout = [this] { log.calls << "about"; };
+    services.askReceiverCast = askReceiverCast;
     KavoraGlobal::setIsConnecting(true);
     screen = std::make_unique<ConnectSucceedViewController>(services);
     pages->addWidget(screen.get());

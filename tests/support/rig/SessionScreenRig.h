@@ -217,6 +217,9 @@ public:
     RecordingByom byom{log};
     BYOMManager* bridge = nullptr;  // set before start(): the bridge in place of byom
     bool realFileSharing = false;   // set before start(): the session's own file sharing
+    // Set before start(): how the user is asked about a cast the receiver starts by itself
+    // (none: the shared question window).
+    std::function<void(const QString&, std::function<void(bool)>)> askReceiverCast;
     RecordingCast* cast = nullptr;
     ListOperator list;
     QMainWindow main;
