@@ -3,6 +3,7 @@
 // units; libswscale turns the picture into BGRA.
 #include <cstring>
 
+#include "platform/linux/AvHandles.h"
 #include "platform/linux/LinuxPlatform.h"
 
 extern "C" {
@@ -14,21 +15,9 @@ extern "C" {
 namespace kavora {
 namespace {
 
-QString avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
+using av::CodecDeleter;
+using av::FrameDeleter;
+using av::PacketDeleter;
 struct SwsDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
@@ -103,7 +92,7 @@ public:
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         const int rc = avcodec_open2(context.get(), codec, nullptr);
         if (rc < 0) {
-            if (error) *error = avError(rc);
+            if (error) *error = av::errorText(rc);
             return nullptr;
         }
         return std::unique_ptr<VideoDecoder>(
@@ -116,14 +105,14 @@ public:
         if (length == 0 || length > static_cast<std::size_t>(INT32_MAX) - 64) return nullptr;
         int rc = av_new_packet(packet_.get(), static_cast<int>(length));
         if (rc < 0) {
-            if (error) *error = avError(rc);
+            if (error) *error = av::errorText(rc);
             return nullptr;
         }
         std::memcpy(packet_->data, data, length);  // the decoder reads past the end: padding
         rc = avcodec_send_packet(context_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (rc < 0 && rc != AVERROR(EAGAIN)) {
-            if (error) *error = avError(rc);
+            if (error) *error = av::errorText(rc);
             return nullptr;
         }
         std::shared_ptr<const DecodedPicture> picture;
@@ -132,7 +121,7 @@ public:
             if (!frame) break;
             rc = avcodec_receive_frame(context_.get(), frame.get());
             if (rc < 0) {
-                if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && error) *error = avError(rc);
+                if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && error) *error = av::errorText(rc);
                 break;
             }
             picture = std::make_shared<AvDecodedPicture>(std::move(frame));

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "platform/linux/AvHandles.h"
 #include "platform/linux/H264Bitstream.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/YuvConverter.h"
@@ -19,21 +20,9 @@ extern "C" {
 namespace kavora {
 namespace {
 
-QString avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
+using av::CodecDeleter;
+using av::FrameDeleter;
+using av::PacketDeleter;
 struct AvPicture final : EncoderPicture {
     std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
 };
@@ -96,7 +85,7 @@ public:
                          .arg(name_)
                          .arg(config.width)
                          .arg(config.height)
-                         .arg(avError(rc));
+                         .arg(av::errorText(rc));
             return false;
         }
         if (!readParameterSets()) {
@@ -147,7 +136,7 @@ public:
         input->key_frame = forceKeyFrame ? 1 : 0;
         const int rc = avcodec_send_frame(ctx_.get(), input.get());
         if (rc < 0) {
-            error_ = name_ + QStringLiteral(": ") + avError(rc);
+            error_ = name_ + QStringLiteral(": ") + av::errorText(rc);
             return false;
         }
         drain(out);
@@ -166,7 +155,7 @@ private:
         int rc = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI,
                                         renderNode.toLocal8Bit().constData(), nullptr, 0);
         if (rc < 0) {
-            error_ = QStringLiteral("no VAAPI device at %1: %2").arg(renderNode, avError(rc));
+            error_ = QStringLiteral("no VAAPI device at %1: %2").arg(renderNode, av::errorText(rc));
             return false;
         }
         device_.reset(device);
@@ -181,7 +170,7 @@ private:
         rc = av_hwframe_ctx_init(frames);
         if (rc < 0) {
             av_buffer_unref(&frames);
-            error_ = QStringLiteral("VAAPI frames cannot be made: ") + avError(rc);
+            error_ = QStringLiteral("VAAPI frames cannot be made: ") + av::errorText(rc);
             return false;
         }
         ctx_->pix_fmt = AV_PIX_FMT_VAAPI;
